@@ -1,0 +1,382 @@
+#include "engine/fetch_page.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/engine/canned_server.h"
+
+namespace cuijian {
+namespace {
+
+using testing::CannedConnection;
+using testing::CannedServer;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+
+std::string AsString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+/// A server that answers every request with `response` and closes in order.
+CannedServer::Handler Reply(std::string response) {
+  return [response](CannedConnection& c) { c.Send(response); };
+}
+
+/// Limits small enough for the time-out tests to end quickly.
+FetchLimits QuickLimits() {
+  FetchLimits limits;
+  limits.connect_timeout = std::chrono::milliseconds(500);
+  limits.stall_time = std::chrono::seconds(1);
+  return limits;
+}
+
+class FetchPageTest : public ::testing::Test {
+ protected:
+  // A proxy from the environment would take the loopback requests elsewhere.
+  void SetUp() override {
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                             "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+      unsetenv(name);
+    }
+  }
+};
+
+TEST_F(FetchPageTest, SendsExactlyTheFixedRequest) {
+  CannedServer server(Reply("HTTP/1.0 200 OK\r\n\r\npage"));
+  // A port other than 80, a query and a fragment, which is never sent.
+  const FetchedPage page =
+      FetchPageWithOutcome(server.base_url() + "/book/12/index.html?x=1&y=a/b#chapter-3");
+  EXPECT_EQ(page.outcome, FetchOutcome::kComplete);
+  EXPECT_EQ(AsString(page.body), "page");
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0],
+            "GET /book/12/index.html?x=1&y=a/b HTTP/1.0\r\n"
+            "Host: 127.0.0.1:" +
+                std::to_string(server.port()) +
+                "\r\n"
+                "User-Agent: " +
+                std::string(kUserAgent) +
+                "\r\n"
+                "Accept: */*\r\n"
+                "\r\n");
+}
+
+TEST_F(FetchPageTest, PathlessUrlAsksForTheRoot) {
+  CannedServer server(Reply("HTTP/1.0 200 OK\r\n\r\nroot"));
+  EXPECT_EQ(AsString(FetchPage(server.base_url())), "root");
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].substr(0, 16), "GET / HTTP/1.0\r\n");
+}
+
+TEST_F(FetchPageTest, CodePageBytesInTheUrlGoOutAsPercentEncodedUtf8) {
+  CannedServer server(Reply("HTTP/1.0 200 OK\r\n\r\nok"));
+  // "中文" in code page 936 in the path and the query, and a blank.
+  FetchPage(server.base_url() + "/\xD6\xD0\xCE\xC4/a b?q=\xD6\xD0");
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].substr(0, server.requests()[0].find("\r\n")),
+            "GET /%E4%B8%AD%E6%96%87/a%20b?q=%E4%B8%AD HTTP/1.0");
+}
+
+TEST_F(FetchPageTest, UrlCredentialsReachTheServerAsBasicAuthentication) {
+  CannedServer server(Reply("HTTP/1.0 200 OK\r\n\r\nok"));
+  FetchPage("http://reader:secret@127.0.0.1:" + std::to_string(server.port()) + "/");
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_NE(server.requests()[0].find("\r\nAuthorization: Basic cmVhZGVyOnNlY3JldA==\r\n"),
+            std::string::npos)
+      << server.requests()[0];
+}
+
+struct ResponseCase {
+  const char* name;
+  std::string response;  // what the server sends before it closes in order
+  std::string body;
+  FetchOutcome outcome;
+};
+
+TEST_F(FetchPageTest, BodyOfEveryResponseShapeIsThePage) {
+  const std::string big(300'000, 'x');  // larger than any buffer reservation
+  const std::string long_body(300, 'b');
+  const std::vector<ResponseCase> cases = {
+      {"404 with a body", "HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\n\r\n<p>gone</p>",
+       "<p>gone</p>", FetchOutcome::kComplete},
+      {"500 with a body", "HTTP/1.1 500 Oops\r\n\r\nfailed", "failed", FetchOutcome::kComplete},
+      {"redirect without a target", "HTTP/1.0 302 Found\r\n\r\nmoved", "moved",
+       FetchOutcome::kComplete},
+      {"no Content-Length", "HTTP/1.0 200 OK\r\n\r\n" + big, big, FetchOutcome::kComplete},
+      {"Content-Length 0", "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\nabc", "abc",
+       FetchOutcome::kComplete},
+      {"Content-Length -5", "HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\nabc", "abc",
+       FetchOutcome::kComplete},
+      {"Content-Length not a number", "HTTP/1.0 200 OK\r\nContent-Length: many\r\n\r\nabc", "abc",
+       FetchOutcome::kComplete},
+      {"Content-Length 99 of 300", "HTTP/1.0 200 OK\r\nContent-Length: 99\r\n\r\n" + long_body,
+       long_body, FetchOutcome::kComplete},
+      {"Content-Length exact", "HTTP/1.0 200 OK\r\nContent-Length: 300\r\n\r\n" + long_body,
+       long_body, FetchOutcome::kComplete},
+      {"Content-Length above the cap", "HTTP/1.0 200 OK\r\nContent-Length: 300000\r\n\r\n" + big,
+       big, FetchOutcome::kComplete},
+      // Fewer bytes than announced, then the end of the connection: the body came short.
+      {"Content-Length huge", "HTTP/1.0 200 OK\r\nContent-Length: 99999999999\r\n\r\nabc", "abc",
+       FetchOutcome::kBrokenOff},
+      {"broken off after part of the body",
+       "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n" + long_body, long_body,
+       FetchOutcome::kBrokenOff},
+      {"broken off after the headers", "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n", "",
+       FetchOutcome::kBrokenOff},
+      {"chunked without Content-Length",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n "
+       "world\r\n0\r\n\r\n",
+       "hello world", FetchOutcome::kComplete},
+      {"chunked broken off",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n wo", "hello wo",
+       FetchOutcome::kBrokenOff},
+      {"zero bytes in the body", std::string("HTTP/1.0 200 OK\r\n\r\na\0b", 22),
+       std::string("a\0b", 3), FetchOutcome::kComplete},
+      {"closed without any answer", "", "", FetchOutcome::kNoResponse},
+  };
+  for (const ResponseCase& c : cases) {
+    CannedServer server(Reply(c.response));
+    const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/p", QuickLimits());
+    EXPECT_EQ(AsString(page.body), c.body) << c.name;
+    EXPECT_EQ(page.outcome, c.outcome) << c.name;
+  }
+}
+
+TEST_F(FetchPageTest, ResetConnectionKeepsThePartReceived) {
+  CannedServer server([](CannedConnection& c) {
+    c.Send("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\npartial");
+    // Give the client time to take the bytes before the reset discards unread ones.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    c.ResetOnClose();
+  });
+  const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/", QuickLimits());
+  EXPECT_EQ(page.outcome, FetchOutcome::kBrokenOff);
+  EXPECT_EQ(AsString(page.body), "partial");
+}
+
+TEST_F(FetchPageTest, UnreachablePortIsNoResponse) {
+  const auto start = Clock::now();
+  const FetchedPage page = FetchPageWithOutcome(
+      "http://127.0.0.1:" + std::to_string(testing::UnusedPort()) + "/", QuickLimits());
+  EXPECT_EQ(page.outcome, FetchOutcome::kNoResponse);
+  EXPECT_TRUE(page.body.empty());
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(FetchPageTest, SilentServerEndsByTheStallTimeOut) {
+  CannedServer server([](CannedConnection& c) { c.WaitForShutdown(); });
+  const auto start = Clock::now();
+  const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/", QuickLimits());
+  EXPECT_EQ(page.outcome, FetchOutcome::kNoResponse);
+  EXPECT_TRUE(page.body.empty());
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(FetchPageTest, StallAfterPartOfTheBodyKeepsThePart) {
+  CannedServer server([](CannedConnection& c) {
+    c.Send("HTTP/1.0 200 OK\r\n\r\nf");
+    c.WaitForShutdown();
+  });
+  const auto start = Clock::now();
+  const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/", QuickLimits());
+  EXPECT_EQ(page.outcome, FetchOutcome::kBrokenOff);
+  EXPECT_EQ(AsString(page.body), "f");
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(FetchPageTest, SlowButLiveServerIsNotCutOff) {
+  CannedServer server([](CannedConnection& c) {
+    c.Send("HTTP/1.0 200 OK\r\n\r\n");
+    for (const char b : std::string("trickle!")) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      c.Send(std::string(1, b));
+    }
+  });
+  const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/", QuickLimits());
+  EXPECT_EQ(page.outcome, FetchOutcome::kComplete);
+  EXPECT_EQ(AsString(page.body), "trickle!");
+}
+
+TEST_F(FetchPageTest, ConnectionThatIsNeverAcceptedEndsByTheConnectTimeOut) {
+  // A listening socket whose queue is full drops further connection attempts unanswered.
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  std::vector<int> fillers;
+  for (int i = 0; i < 4; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    fillers.push_back(fd);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  FetchLimits limits = QuickLimits();
+  limits.connect_timeout = std::chrono::milliseconds(300);
+  limits.stall_time = std::chrono::seconds(30);  // only the connect time-out can end it
+  const auto start = Clock::now();
+  const FetchedPage page = FetchPageWithOutcome(
+      "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/", limits);
+  const auto took = Clock::now() - start;
+  for (const int fd : fillers) ::close(fd);
+  ::close(listener);
+  EXPECT_EQ(page.outcome, FetchOutcome::kNoResponse);
+  EXPECT_LT(took, std::chrono::seconds(3));
+}
+
+TEST_F(FetchPageTest, UnusableUrlsSendNothing) {
+  CannedServer server(Reply("HTTP/1.0 200 OK\r\n\r\nok"));
+  const std::string host_port = "127.0.0.1:" + std::to_string(server.port());
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"empty", ""},
+      {"no scheme", host_port + "/a"},
+      {"ftp", "ftp://" + host_port + "/a"},
+      {"mailto", "mailto:reader@" + host_port},
+      {"file", "file:///etc/hostname"},
+      {"no host", "http://"},
+      {"port only", "http://:80/"},
+      {"line break in the path", "http://" + host_port + "/a\r\nX-Injected: 1"},
+      {"host over 256 characters", "http://" + std::string(257, 'h') + "/"},
+      {"path and query over 2048",
+       "http://" + host_port + "/" + std::string(2039, 'p') + "?qqqqqqqq"},
+      {"user over 128", "http://" + std::string(129, 'u') + ":pw@" + host_port + "/"},
+      {"password over 128", "http://user:" + std::string(129, 'w') + "@" + host_port + "/"},
+  };
+  for (const auto& [name, url] : cases) {
+    const FetchedPage page = FetchPageWithOutcome(url);
+    EXPECT_EQ(page.outcome, FetchOutcome::kNotSent) << name;
+    EXPECT_TRUE(page.body.empty()) << name;
+  }
+  EXPECT_EQ(server.connection_count(), 0);
+}
+
+TEST_F(FetchPageTest, UrlsAtTheLimitsAreFetched) {
+  CannedServer server(Reply("HTTP/1.0 200 OK\r\n\r\nok"));
+  const std::string host_port = "127.0.0.1:" + std::to_string(server.port());
+  const std::vector<std::string> urls = {
+      "HTTP://" + host_port + "/upper-case-scheme",
+      "http://" + host_port + "/" + std::string(2038, 'p') + "?qqqqqqqq",  // 2048 in all
+      "http://" + std::string(128, 'u') + ":" + std::string(128, 'w') + "@" + host_port + "/",
+  };
+  for (const std::string& url : urls) EXPECT_EQ(AsString(FetchPage(url)), "ok") << url;
+  EXPECT_EQ(server.connection_count(), 3);
+}
+
+TEST_F(FetchPageTest, HttpsToAPlainServerIsNoResponse) {
+  CannedServer server(Reply("HTTP/1.0 200 OK\r\n\r\nplain"));
+  const FetchedPage page = FetchPageWithOutcome(
+      "https://127.0.0.1:" + std::to_string(server.port()) + "/", QuickLimits());
+  EXPECT_EQ(page.outcome, FetchOutcome::kNoResponse);
+  EXPECT_TRUE(page.body.empty());
+}
+
+TEST_F(FetchPageTest, BodyOverTheMemoryGuardIsDropped) {
+  const std::string body(5000, 'z');
+  CannedServer server(Reply("HTTP/1.0 200 OK\r\n\r\n" + body));
+  FetchLimits limits = QuickLimits();
+  limits.max_body_bytes = 4999;
+  const FetchedPage over = FetchPageWithOutcome(server.base_url() + "/", limits);
+  EXPECT_EQ(over.outcome, FetchOutcome::kTooLarge);
+  EXPECT_TRUE(over.body.empty());
+  limits.max_body_bytes = 5000;
+  const FetchedPage at = FetchPageWithOutcome(server.base_url() + "/", limits);
+  EXPECT_EQ(at.outcome, FetchOutcome::kComplete);
+  EXPECT_EQ(at.body.size(), 5000u);
+}
+
+/// Answers /a with a redirect to /b, /loop with one to itself, /away with one to `away`.
+CannedServer::Handler Redirects(std::string away) {
+  return [away](CannedConnection& c) {
+    const std::string& request = c.request();
+    if (request.rfind("GET /a ", 0) == 0) {
+      c.Send("HTTP/1.0 302 Found\r\nLocation: /b\r\n\r\nnot this");
+    } else if (request.rfind("GET /loop ", 0) == 0) {
+      c.Send("HTTP/1.0 301 Moved\r\nLocation: /loop\r\n\r\nloop body");
+    } else if (request.rfind("GET /away ", 0) == 0) {
+      c.Send("HTTP/1.0 307 Temporary\r\nLocation: " + away + "\r\n\r\naway body");
+    } else {
+      c.Send("HTTP/1.0 200 OK\r\n\r\npage b");
+    }
+  };
+}
+
+TEST_F(FetchPageTest, RedirectsAreFollowed) {
+  CannedServer server(Redirects(""));
+  const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/a", QuickLimits());
+  EXPECT_EQ(page.outcome, FetchOutcome::kComplete);
+  EXPECT_EQ(AsString(page.body), "page b");
+  ASSERT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(server.requests()[1].substr(0, 16), "GET /b HTTP/1.0\r");
+}
+
+TEST_F(FetchPageTest, RedirectLoopEndsAfterTenWithNoPage) {
+  CannedServer server(Redirects(""));
+  const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/loop", QuickLimits());
+  EXPECT_EQ(page.outcome, FetchOutcome::kNoResponse);
+  EXPECT_TRUE(page.body.empty());
+  EXPECT_EQ(server.connection_count(), 11);  // the first request and ten redirects
+}
+
+TEST_F(FetchPageTest, RedirectToNothingUsableIsNoResponse) {
+  const std::string dead = "http://127.0.0.1:" + std::to_string(testing::UnusedPort()) + "/";
+  for (const std::string& away :
+       {dead, std::string("file:///etc/hostname"), std::string("ftp://127.0.0.1/")}) {
+    CannedServer server(Redirects(away));
+    const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/away", QuickLimits());
+    EXPECT_EQ(page.outcome, FetchOutcome::kNoResponse) << away;
+    EXPECT_TRUE(page.body.empty()) << away;
+  }
+}
+
+TEST_F(FetchPageTest, TwoFetchesAtOnceEachGetTheirOwnPage) {
+  // The server answers only once both requests are in, so the fetches surely overlap.
+  std::mutex mutex;
+  std::condition_variable both_in;
+  int arrived = 0;
+  CannedServer server([&](CannedConnection& c) {
+    {
+      std::unique_lock lock(mutex);
+      ++arrived;
+      both_in.notify_all();
+      both_in.wait_for(lock, std::chrono::seconds(5), [&] { return arrived == 2; });
+    }
+    const std::string path = c.request().substr(4, c.request().find(' ', 4) - 4);
+    c.Send("HTTP/1.0 200 OK\r\n\r\npage of " + path);
+  });
+  FetchedPage first;
+  FetchedPage second;
+  std::thread one([&] { first = FetchPageWithOutcome(server.base_url() + "/one"); });
+  std::thread two([&] { second = FetchPageWithOutcome(server.base_url() + "/two"); });
+  one.join();
+  two.join();
+  EXPECT_EQ(AsString(first.body), "page of /one");
+  EXPECT_EQ(AsString(second.body), "page of /two");
+  EXPECT_EQ(arrived, 2);
+}
+
+TEST_F(FetchPageTest, ProxyFromTheEnvironmentIsHonoured) {
+  CannedServer proxy(Reply("HTTP/1.0 200 OK\r\n\r\nvia proxy"));
+  setenv("http_proxy", proxy.base_url().c_str(), 1);
+  const Bytes body = FetchPage("http://novel.invalid/book/1.html");
+  unsetenv("http_proxy");
+  EXPECT_EQ(AsString(body), "via proxy");
+  ASSERT_EQ(proxy.requests().size(), 1u);
+  EXPECT_EQ(proxy.requests()[0].substr(0, proxy.requests()[0].find("\r\n")),
+            "GET http://novel.invalid/book/1.html HTTP/1.0");
+}
+
+}  // namespace
+}  // namespace cuijian
