@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "engine/download_book.h"
+#include "engine/job/download_book.h"
 
 namespace cuijian {
 

@@ -15,9 +15,9 @@
 #include "app/mnemonic_label.h"
 #include "app/ui_thread_call.h"
 #include "app/window_placement.h"
-#include "engine/book_file.h"
-#include "engine/code_page.h"
-#include "engine/site_base_url.h"
+#include "engine/book/book_file.h"
+#include "engine/charset/code_page.h"
+#include "engine/sites/site_base_url.h"
 
 namespace cuijian {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/job_thread.h"
-#include "engine/download_book.h"
+#include "engine/job/download_book.h"
 #include "text/text_types.h"
 
 class QLineEdit;

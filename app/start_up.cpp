@@ -11,7 +11,7 @@
 
 #include "app/fatal_error.h"
 #include "app/main_window.h"
-#include "engine/book_file.h"
+#include "engine/book/book_file.h"
 
 namespace cuijian {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/code_page.h"
+#include "engine/charset/code_page.h"
 #include "text/text_types.h"
 
 namespace {

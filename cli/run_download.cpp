@@ -1,8 +1,8 @@
 #include "cli/run_download.h"
 
-#include "engine/code_page.h"
-#include "engine/download_book.h"
-#include "engine/site_base_url.h"
+#include "engine/charset/code_page.h"
+#include "engine/job/download_book.h"
+#include "engine/sites/site_base_url.h"
 
 namespace cuijian {
 namespace {

@@ -15,8 +15,8 @@
 
 #include "app/link_box.h"
 #include "app/mnemonic_label.h"
-#include "engine/code_page.h"
-#include "engine/site_base_url.h"
+#include "engine/charset/code_page.h"
+#include "engine/sites/site_base_url.h"
 #include "tests/app/app_test_support.h"
 
 namespace cuijian {

@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "app/main_window.h"
-#include "engine/book_file.h"
+#include "engine/book/book_file.h"
 #include "tests/app/app_test_support.h"
 
 namespace cuijian {

@@ -1,4 +1,4 @@
-#include "engine/book_file_name.h"
+#include "engine/book/book_file_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/book_file.h"
+#include "engine/book/book_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "engine/book_path_claim.h"
+#include "engine/book/book_path_claim.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/code_page.h"
+#include "engine/charset/code_page.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

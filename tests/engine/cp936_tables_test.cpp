@@ -1,4 +1,4 @@
-#include "engine/cp936_tables.h"
+#include "engine/charset/cp936_tables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/curl_global.h"
+#include "engine/fetch/curl_global.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/fetch_page.h"
+#include "engine/fetch/fetch_page.h"
 #include "tests/engine/canned_server.h"
 
 namespace cuijian {

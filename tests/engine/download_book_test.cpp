@@ -1,4 +1,4 @@
-#include "engine/download_book.h"
+#include "engine/job/download_book.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/book_file.h"
-#include "engine/code_page.h"
+#include "engine/book/book_file.h"
+#include "engine/charset/code_page.h"
 #include "tests/engine/fake_file_calls.h"
 #include "tests/engine/temp_dir.h"
 #include "tests/support/test_site.h"

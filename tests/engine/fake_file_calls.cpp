@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cerrno>
 
-#include "engine/file_calls.h"
+#include "engine/book/file_calls.h"
 
 namespace cuijian::testing {
 namespace {

@@ -9,5 +9,5 @@ add_executable(fetch_tests
 target_link_libraries(fetch_tests PRIVATE engine test_support GTest::gtest_main)
 # The vendor table is the reference of the code page tests.
 target_compile_definitions(fetch_tests PRIVATE
-  CUIJIAN_CP936_TABLE="${PROJECT_SOURCE_DIR}/engine/data/CP936.TXT")
+  CUIJIAN_CP936_TABLE="${PROJECT_SOURCE_DIR}/engine/charset/data/CP936.TXT")
 gtest_discover_tests(fetch_tests DISCOVERY_TIMEOUT 30)

@@ -1,4 +1,4 @@
-#include "engine/fetch_page.h"
+#include "engine/fetch/fetch_page.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/book_file_name.h"
+#include "engine/book/book_file_name.h"
 #include "tests/fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {

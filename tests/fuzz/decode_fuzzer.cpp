@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/code_page.h"
+#include "engine/charset/code_page.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace cuijian::fuzz {

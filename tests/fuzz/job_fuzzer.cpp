@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/download_book.h"
+#include "engine/job/download_book.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace cuijian::fuzz {

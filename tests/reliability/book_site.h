@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/download_book.h"
+#include "engine/job/download_book.h"
 
 namespace cuijian {
 

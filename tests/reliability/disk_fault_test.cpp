@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/download_book.h"
+#include "engine/job/download_book.h"
 #include "tests/reliability/book_site.h"
 #include "tests/reliability/temp_folder.h"
 

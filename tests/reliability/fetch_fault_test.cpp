@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/fetch_page.h"
+#include "engine/fetch/fetch_page.h"
 #include "tests/reliability/loopback_server.h"
 
 namespace cuijian {

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/download_book.h"
-#include "engine/fetch_page.h"
+#include "engine/fetch/fetch_page.h"
+#include "engine/job/download_book.h"
 #include "tests/reliability/book_site.h"
 #include "tests/reliability/loopback_server.h"
 #include "tests/reliability/temp_folder.h"

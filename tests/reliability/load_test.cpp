@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/download_book.h"
+#include "engine/job/download_book.h"
 #include "tests/reliability/book_site.h"
 #include "tests/reliability/temp_folder.h"
 #include "tests/support/test_site.h"

@@ -1,4 +1,4 @@
-#include "engine/file_calls.h"
+#include "engine/book/file_calls.h"
 
 #include <fcntl.h>
 #include <unistd.h>

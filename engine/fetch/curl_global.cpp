@@ -1,4 +1,4 @@
-#include "engine/curl_global.h"
+#include "engine/fetch/curl_global.h"
 
 #include <curl/curl.h>
 

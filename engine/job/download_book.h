@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/fetch_page.h"
+#include "engine/fetch/fetch_page.h"
 #include "text/text_types.h"
 
 namespace cuijian {

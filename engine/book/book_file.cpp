@@ -1,4 +1,4 @@
-#include "engine/book_file.h"
+#include "engine/book/book_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/file_calls.h"
+#include "engine/book/file_calls.h"
 
 namespace cuijian {
 namespace {

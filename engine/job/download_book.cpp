@@ -1,13 +1,13 @@
-#include "engine/download_book.h"
+#include "engine/job/download_book.h"
 
 #include <cstdint>
 #include <string_view>
 #include <thread>
 
-#include "engine/book_file.h"
-#include "engine/book_file_name.h"
-#include "engine/book_path_claim.h"
-#include "engine/code_page.h"
+#include "engine/book/book_file.h"
+#include "engine/book/book_file_name.h"
+#include "engine/book/book_path_claim.h"
+#include "engine/charset/code_page.h"
 #include "text/text.h"
 
 namespace cuijian {

@@ -1,4 +1,4 @@
-#include "engine/site_base_url.h"
+#include "engine/sites/site_base_url.h"
 
 namespace cuijian {
 

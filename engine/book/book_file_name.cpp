@@ -1,8 +1,8 @@
-#include "engine/book_file_name.h"
+#include "engine/book/book_file_name.h"
 
 #include <cstddef>
 
-#include "engine/code_page.h"
+#include "engine/charset/code_page.h"
 
 namespace cuijian {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/fetch_page.h"
+#include "engine/fetch/fetch_page.h"
 
 #include <curl/curl.h>
 
@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/code_page.h"
-#include "engine/curl_global.h"
+#include "engine/charset/code_page.h"
+#include "engine/fetch/curl_global.h"
 
 namespace cuijian {
 namespace {

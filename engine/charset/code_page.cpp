@@ -1,10 +1,10 @@
-#include "engine/code_page.h"
+#include "engine/charset/code_page.h"
 
 #include <array>
 #include <cstdint>
 #include <cstring>
 
-#include "engine/cp936_tables.h"
+#include "engine/charset/cp936_tables.h"
 
 namespace cuijian {
 namespace {
