@@ -98,7 +98,7 @@ void MainWindow::FitOuterSize() {
   if (size() != wanted) setFixedSize(wanted);
 }
 
-Text MainWindow::ReadBookUrl() const { return Utf8ToCp936(url_edit_->text().toStdString()); }
+std::string MainWindow::ReadBookUrl() const { return url_edit_->text().toStdString(); }
 
 void MainWindow::ShowStatus(const Text& text) { status_label_->setText(ToQString(text)); }
 
@@ -108,7 +108,7 @@ BookJob MainWindow::MakeJob() {
   // UI thread, where the window is destroyed, so the check cannot race the destruction.
   QPointer<MainWindow> self(this);
   job.ReadBookUrl = [self] {
-    Text url;
+    std::string url;
     RunOnUiThread([&] {
       if (self) url = self->ReadBookUrl();
     });
@@ -119,7 +119,7 @@ BookJob MainWindow::MakeJob() {
       if (self) self->ShowStatus(text);
     });
   };
-  job.site_base_url = site_base_url_;
+  job.site_base_url = Cp936ToUtf8(site_base_url_);
   job.output_directory = output_directory_;
   return job;
 }

@@ -36,8 +36,8 @@ class MainWindow : public QWidget {
   /// focus in the address box.
   void ShowCentred();
 
-  /// The address box's text as the user sees it, in code page 936, untrimmed.
-  Text ReadBookUrl() const;
+  /// The address box's text as the user sees it, in UTF-8, untrimmed.
+  std::string ReadBookUrl() const;
   /// Makes `text` (code page 936) the status line; an empty text empties it.
   void ShowStatus(const Text& text);
 

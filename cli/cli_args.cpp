@@ -26,15 +26,21 @@ std::string CliUsage() {
          "  --site-base URL  scheme and host to which chapter links are joined\n"
          "  --dir DIR        folder for the book file (default: the current folder)\n"
          "  --help           show this text\n"
+         "  --version        show the program's version\n"
          "Exit status: 0 when the book is complete, 1 when the download failed, 2 for a usage "
          "error.\n";
 }
 
+std::string CliVersion() { return std::string("cuijian-cli ") + CUIJIAN_VERSION + "\n"; }
+
 ParsedCli ParseCliArgs(const std::vector<std::string_view>& args) {
+  bool version = false;
   for (std::string_view arg : args) {
     if (arg == "--") break;
     if (arg == "--help" || arg == "-h") return ParsedCli{CliCommand::kHelp, {}, {}};
+    version = version || arg == "--version";
   }
+  if (version) return ParsedCli{CliCommand::kVersion, {}, {}};
   ParsedCli parsed;
   parsed.command = CliCommand::kRun;
   std::vector<std::string_view> positional;

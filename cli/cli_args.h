@@ -21,6 +21,7 @@ struct CliOptions {
 enum class CliCommand {
   kRun,         ///< download with the options
   kHelp,        ///< print the usage to standard output
+  kVersion,     ///< print "cuijian-cli X.Y.Z" to standard output
   kUsageError,  ///< print the error and the usage to standard error
 };
 
@@ -34,9 +35,12 @@ struct ParsedCli {
 /// The usage text, ending in a line break.
 std::string CliUsage();
 
+/// "cuijian-cli X.Y.Z" and a line break.
+std::string CliVersion();
+
 /// Parses the arguments after the program name: "[--site-base URL] [--dir DIR] INDEX_URL",
-/// "--name=value" allowed, "--help"/"-h" anywhere wins, "--" ends the options; kUsageError with
-/// a reason for an unknown option, a missing value or not exactly one INDEX_URL.
+/// "--name=value" allowed, "--help"/"-h" anywhere wins, then "--version", "--" ends the options;
+/// kUsageError with a reason for an unknown option, a missing value or not exactly one INDEX_URL.
 ParsedCli ParseCliArgs(const std::vector<std::string_view>& args);
 
 }  // namespace cuijian

@@ -14,11 +14,14 @@ int main(int argc, char** argv) {
     case cuijian::CliCommand::kHelp:
       std::cout << cuijian::CliUsage();
       return 0;
+    case cuijian::CliCommand::kVersion:
+      std::cout << cuijian::CliVersion();
+      return 0;
     case cuijian::CliCommand::kUsageError:
       std::cerr << "cuijian-cli: " << parsed.error << '\n' << cuijian::CliUsage();
       return 2;
     case cuijian::CliCommand::kRun:
       break;
   }
-  return cuijian::RunDownload(parsed.options, std::cout, isatty(STDOUT_FILENO) == 1);
+  return cuijian::RunDownload(parsed.options, std::cout, isatty(STDOUT_FILENO) == 1, std::cerr);
 }

@@ -14,7 +14,7 @@ struct ReplacePair {
   std::string_view replacement;
 };
 
-/// `text` after ReplaceText of each pair in turn (the original call takes up to five), each on
+/// `text` after ReplaceText of each pair in turn (any number of pairs), each on
 /// the result of the one before; `count` limits each pair separately (omitted: all); `start`
 /// omitted or 0 means 1; `case_sensitive` omitted means false (ASCII letters fold).
 Text ReplacePairs(std::string_view text, std::optional<int> count, std::optional<int> start,

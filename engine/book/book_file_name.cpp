@@ -57,10 +57,8 @@ bool IsControl(std::string_view character) {
   return character.size() == 2 && first == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0;
 }
 
-}  // namespace
-
-std::string BookFileName(std::string_view title) {
-  const std::string utf8 = Cp936ToUtf8(title);
+// The name for the UTF-8 text `utf8`, without the extension: one name, cut to fit.
+std::string NameOf(std::string_view utf8) {
   std::string name;
   for (std::size_t at = 0; at < utf8.size();) {
     std::string_view character(utf8.data() + at, SequenceLength(utf8, at));
@@ -72,8 +70,51 @@ std::string BookFileName(std::string_view title) {
     if (name.size() + piece.size() + kExtension.size() > kMaxNameBytes) break;
     name += piece;
   }
-  name += kExtension;
   return name;
+}
+
+// A name that would be hidden, or is no name at all ("", ".", " . ").
+bool Unusable(std::string_view name) {
+  return name.empty() || name.front() == '.' ||
+         name.find_first_not_of(". ") == std::string_view::npos;
+}
+
+// The last non-empty segment of the address's path without its extension, else its host; the
+// address is UTF-8 as typed, its query and fragment play no part.
+std::string NameFromAddress(std::string_view url) {
+  url = url.substr(0, url.find_first_of("?#"));
+  std::string_view host;
+  const std::size_t scheme_end = url.find("://");
+  if (scheme_end != std::string_view::npos) {
+    url.remove_prefix(scheme_end + 3);
+    const std::size_t path_start = url.find('/');
+    host = url.substr(0, path_start);
+    host = host.substr(host.rfind('@') == std::string_view::npos ? 0 : host.rfind('@') + 1);
+    host = host.substr(0, host.find(':'));
+    url.remove_prefix(path_start == std::string_view::npos ? url.size() : path_start);
+  }
+  while (!url.empty()) {
+    while (!url.empty() && url.back() == '/') url.remove_suffix(1);
+    std::string_view segment =
+        url.substr(url.rfind('/') == std::string_view::npos ? 0 : url.rfind('/') + 1);
+    url.remove_suffix(segment.size());
+    const std::size_t dot = segment.rfind('.');
+    if (dot != std::string_view::npos && dot > 0) segment = segment.substr(0, dot);
+    while (!segment.empty() && (segment.front() == '.' || segment.front() == ' ')) {
+      segment.remove_prefix(1);
+    }
+    if (!segment.empty()) return std::string(segment);
+  }
+  return std::string(host);
+}
+
+}  // namespace
+
+std::string BookFileName(std::string_view title, std::string_view index_url) {
+  std::string name = NameOf(Cp936ToUtf8(title));
+  if (Unusable(name)) name = NameOf(NameFromAddress(index_url));
+  if (Unusable(name)) name = "book";
+  return name + std::string(kExtension);
 }
 
 }  // namespace cuijian

@@ -6,8 +6,10 @@
 namespace cuijian {
 
 /// The file name (UTF-8, ending in ".txt", at most 255 bytes) for a book title in code page 936:
-/// one name, never a path: / \ : * ? " < > | become their full-width forms, control characters
-/// are dropped. An empty title gives ".txt".
-std::string BookFileName(std::string_view title);
+/// one name, never a path and never hidden: / \ : * ? " < > | become their full-width forms,
+/// control characters are dropped. A title that gives no name, only dots and blanks, or a name
+/// beginning with a dot is replaced by the last non-empty segment of `index_url`'s path without
+/// its extension, else by its host, else by "book"; leading dots are never kept.
+std::string BookFileName(std::string_view title, std::string_view index_url);
 
 }  // namespace cuijian

@@ -3,7 +3,9 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <new>
 #include <string>
@@ -21,7 +23,8 @@ constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0
 constexpr std::size_t kMaxHostLength = 256;
 constexpr std::size_t kMaxPathQueryLength = 2048;
 constexpr std::size_t kMaxCredentialLength = 128;
-// Body buffer sizing by the announced length, as the read chunk of the original design.
+// The first body block is sized by the announced length, within these bounds: most pages fit in
+// one block, and a false length cannot make the fetch reserve much.
 constexpr std::size_t kUnknownLengthReserve = 10240;
 constexpr std::size_t kMaxReserve = 102400;
 // A large body is gathered in blocks of at most this size, so that growing it never holds the
@@ -51,16 +54,16 @@ struct CurlStringDeleter {
 };
 using CurlString = std::unique_ptr<char, CurlStringDeleter>;
 
-/// The URL as the client gets it: code page 936 bytes become UTF-8, and those bytes and blanks
-/// are percent-encoded, as browsers send them.
-std::string EncodeForClient(const Text& url) {
+/// The URL as the client gets it: its UTF-8 bytes beyond ASCII and its blanks are
+/// percent-encoded, as browsers send them.
+std::string EncodeForClient(const std::string& url) {
   const bool plain = std::none_of(url.begin(), url.end(), [](char c) {
     return static_cast<unsigned char>(c) >= 0x80 || c == ' ';
   });
   if (plain) return url;
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string encoded;
-  for (const char c : Cp936ToUtf8(url)) {
+  for (const char c : url) {
     const auto b = static_cast<unsigned char>(c);
     if (b >= 0x80 || b == ' ') {
       encoded += '%';
@@ -94,7 +97,7 @@ bool SchemeIsHttp(CURLU* url) {
 
 /// The URL split into its parts; null when it cannot be split, has a scheme other than http or
 /// https, or a part beyond its field capacity.
-UrlHandle SplitUrl(const Text& url) {
+UrlHandle SplitUrl(const std::string& url) {
   UrlHandle parts(curl_url());
   if (!parts) return nullptr;
   const std::string encoded = EncodeForClient(url);
@@ -136,9 +139,55 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+using Clock = std::chrono::steady_clock;
+
+/// The slow-page rule: over every window of `window` since the transfer began, at least
+/// `min_bytes` must have arrived. Timed by our own clock, so that any client can be held to it.
+class PaceCheck {
+ public:
+  PaceCheck(std::chrono::seconds window, long min_bytes_per_second)
+      : window_(std::max(window, std::chrono::seconds(1))),
+        min_bytes_(std::max<long>(0, min_bytes_per_second) * window_.count()),
+        start_(Clock::now()) {}
+
+  /// False once a whole window has passed with too few bytes in it; `received` counts all so far.
+  bool Keep(std::size_t received) {
+    const Clock::time_point now = Clock::now();
+    samples_.push_back({now, received});
+    // Keep one sample at or before the window's start, the base to count the window from.
+    while (samples_.size() > 1 && samples_[1].at <= now - window_) samples_.pop_front();
+    if (now - start_ < window_) return true;
+    const std::size_t base = samples_.front().at <= now - window_ ? samples_.front().received : 0;
+    return received - base >= static_cast<std::size_t>(min_bytes_);
+  }
+
+  std::string Reason() const {
+    return "page arrived at under " + std::to_string(min_bytes_ / window_.count()) +
+           " bytes/s over " + std::to_string(window_.count()) + " s";
+  }
+
+ private:
+  struct Sample {
+    Clock::time_point at;
+    std::size_t received;
+  };
+  std::chrono::seconds window_;
+  long min_bytes_;
+  Clock::time_point start_;
+  std::deque<Sample> samples_;
+};
+
 /// What one transfer gathers; filled by the client's callbacks on the fetching thread.
 struct Transfer {
+  explicit Transfer(const FetchLimits& limits)
+      : max_body_bytes(limits.max_body_bytes),
+        pace(limits.slow_window, limits.min_bytes_per_second) {}
+
   std::size_t max_body_bytes = 0;
+  PaceCheck pace;
+  bool too_slow = false;
+  // Our own site's request: the body is read to the end of the connection.
+  bool reads_to_close = true;
   // The body as received, in blocks filled one after another; `received` bytes in all.
   std::vector<Bytes> blocks;
   std::size_t received = 0;
@@ -146,6 +195,8 @@ struct Transfer {
   long status = 0;
   bool location = false;
   long long announced = -1;
+  std::string content_type;
+  std::string retry_after;
   // A response whose body belongs to the page arrived (not a redirect that the client follows).
   bool page_response = false;
   bool too_large = false;
@@ -164,12 +215,26 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     t.status = blank == std::string_view::npos ? 0 : ReadLength(line.substr(blank + 1));
     t.location = false;
     t.announced = -1;
+    t.content_type.clear();
+    t.retry_after.clear();
     t.page_response = true;
     t.keep_alive = false;
   } else if (StartsWithNoCase(line, "content-length:")) {
     std::string_view value = line.substr(15);
     while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.remove_suffix(1);
     t.announced = value.size() >= kLengthFieldCapacity ? -1 : ReadLength(value);
+  } else if (StartsWithNoCase(line, "content-type:")) {
+    std::string_view value = line.substr(13);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+      value.remove_prefix(1);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.remove_suffix(1);
+    t.content_type = std::string(value.substr(0, 256));
+  } else if (StartsWithNoCase(line, "retry-after:")) {
+    std::string_view value = line.substr(12);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+      value.remove_prefix(1);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.remove_suffix(1);
+    t.retry_after = std::string(value.substr(0, 64));
   } else if (StartsWithNoCase(line, "location:")) {
     t.location = true;
   } else if (StartsWithNoCase(line, "connection:") || StartsWithNoCase(line, "proxy-connection:")) {
@@ -178,10 +243,16 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
       if (StartsWithNoCase(value.substr(i), "keep-alive")) t.keep_alive = true;
     }
   } else if (line == "\r\n" || line == "\n") {
+    // An interim answer (100 Continue, 103 Early Hints) only precedes the real one, whatever it
+    // says about its connection or length; the client goes on reading the next status line.
+    if (t.status >= 100 && t.status < 200) {
+      t.page_response = false;
+      return n;
+    }
     // The client follows every redirect that names a target; its body is not the page.
     if (t.status >= 300 && t.status < 400 && t.location) t.page_response = false;
     // An empty body on a connection kept open: nothing more will come.
-    if (t.page_response && t.keep_alive && t.announced == 0) {
+    if (t.reads_to_close && t.page_response && t.keep_alive && t.announced == 0) {
       t.ended_at_length = true;
       return 0;  // ends the transfer
     }
@@ -215,7 +286,7 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
     t.received += n;
     // Reading to the end of a connection that the server keeps open would only end by the stall
     // time-out: such a body ends once the announced length has arrived.
-    if (t.keep_alive && t.announced > 0 &&
+    if (t.reads_to_close && t.keep_alive && t.announced > 0 &&
         t.received >= static_cast<unsigned long long>(t.announced)) {
       t.ended_at_length = true;
       return 0;  // ends the transfer; the body is whole
@@ -241,12 +312,19 @@ Bytes JoinBlocks(std::vector<Bytes>& blocks, std::size_t total) {
   return body;
 }
 
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& t = *static_cast<Transfer*>(user);
+  if (t.pace.Keep(t.received)) return 0;
+  t.too_slow = true;
+  return 1;  // aborts the transfer
+}
+
 /// Sets the fixed request and the limits on `easy`; false when the client refuses an option.
-bool Configure(CURL* easy, CURLU* url, curl_slist* headers, Transfer* transfer,
-               const FetchLimits& limits) {
+bool Configure(CURL* easy, CURLU* url, curl_slist* headers, Transfer* transfer, char* error_text,
+               const FetchLimits& limits, bool family) {
   // Zero would mean "no limit" to the client; a dead fetch must always end.
   const long connect_ms = std::max<long>(1, static_cast<long>(limits.connect_timeout.count()));
-  const long stall_s = std::max<long>(1, static_cast<long>(limits.stall_time.count()));
+  const long page_ms = std::max<long>(1, static_cast<long>(limits.max_page_time.count()));
   bool ok = true;
   const auto set = [&](CURLoption option, auto value) {
     ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
@@ -254,19 +332,29 @@ bool Configure(CURL* easy, CURLU* url, curl_slist* headers, Transfer* transfer,
   set(CURLOPT_CURLU, url);
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+  set(CURLOPT_HTTP_VERSION,
+      static_cast<long>(family ? CURL_HTTP_VERSION_1_1 : CURL_HTTP_VERSION_1_0));
   set(CURLOPT_HTTPGET, 1L);
   set(CURLOPT_USERAGENT, kUserAgent);
   set(CURLOPT_HTTPHEADER, headers);
   set(CURLOPT_FOLLOWLOCATION, 1L);
   set(CURLOPT_MAXREDIRS, kMaxRedirects);
-  // The whole body is read to the end of the connection, whatever length was announced.
-  set(CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+  if (family) {
+    // The client's own decoding; pages are several times smaller on the wire.
+    set(CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+  } else {
+    // The whole body is read to the end of the connection, whatever length was announced.
+    set(CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+  }
   // Signals cannot serve time-outs in a program with several fetching threads.
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_CONNECTTIMEOUT_MS, connect_ms);
-  set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-  set(CURLOPT_LOW_SPEED_TIME, stall_s);
+  set(CURLOPT_TIMEOUT_MS, page_ms);
+  // Called at least once a second while the transfer runs, also when nothing arrives.
+  set(CURLOPT_NOPROGRESS, 0L);
+  set(CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  set(CURLOPT_XFERINFODATA, static_cast<void*>(transfer));
+  set(CURLOPT_ERRORBUFFER, error_text);
   set(CURLOPT_HEADERFUNCTION, &OnHeader);
   set(CURLOPT_HEADERDATA, static_cast<void*>(transfer));
   set(CURLOPT_WRITEFUNCTION, &OnBody);
@@ -275,10 +363,12 @@ bool Configure(CURL* easy, CURLU* url, curl_slist* headers, Transfer* transfer,
 }
 
 /// The request's own header lines: exactly one Accept, and none of the client's Expect, Pragma or
-/// Proxy-Connection (a proxy asked to keep the connection open would not end the body by closing).
-HeaderList MakeHeaders() {
+/// (on our own site's request) Proxy-Connection: a proxy asked to keep the connection open would
+/// not end the body by closing.
+HeaderList MakeHeaders(bool family) {
   HeaderList list;
   for (const char* line : {"Accept: */*", "Expect:", "Pragma:", "Proxy-Connection:"}) {
+    if (family && std::string_view(line) == "Proxy-Connection:") continue;
     curl_slist* longer = curl_slist_append(list.get(), line);
     if (longer == nullptr) return nullptr;
     static_cast<void>(list.release());
@@ -287,42 +377,105 @@ HeaderList MakeHeaders() {
   return list;
 }
 
-}  // namespace
-
-FetchedPage FetchPageWithOutcome(const Text& url, const FetchLimits& limits) {
-  if (url.empty()) return {};
+/// One transfer of `url` on `easy` (fresh, or reset and kept for its open connection).
+FetchedPage Perform(CURL* easy, const std::string& url, const FetchLimits& limits, bool family) {
+  if (url.empty()) return PageNotFetched(FetchOutcome::kNotSent, "empty address");
   const UrlHandle parts = SplitUrl(url);
-  if (!parts) return {};
-  const CurlUse use;
-  if (!use.ready()) return {};
-  const EasyHandle easy(curl_easy_init());
-  const HeaderList headers = MakeHeaders();
-  Transfer transfer;
-  transfer.max_body_bytes = limits.max_body_bytes;
-  if (!easy || !headers || !Configure(easy.get(), parts.get(), headers.get(), &transfer, limits)) {
-    return {};
+  if (!parts) return PageNotFetched(FetchOutcome::kNotSent, "unusable address");
+  const HeaderList headers = MakeHeaders(family);
+  Transfer transfer(limits);
+  transfer.reads_to_close = !family;
+  char error_text[CURL_ERROR_SIZE] = {};
+  if (!headers ||
+      !Configure(easy, parts.get(), headers.get(), &transfer, error_text, limits, family)) {
+    return PageNotFetched(FetchOutcome::kNotSent, "HTTP client refused the request");
   }
-  const CURLcode result = curl_easy_perform(easy.get());
-  if (transfer.too_large) return {FetchOutcome::kTooLarge, {}};
+  const CURLcode result = curl_easy_perform(easy);
+  const std::string client_reason = error_text[0] != '\0' ? error_text : curl_easy_strerror(result);
+  const auto missing = [](std::string reason) {
+    return PageNotFetched(FetchOutcome::kNoResponse, std::move(reason));
+  };
+  if (transfer.too_large) {
+    return PageNotFetched(FetchOutcome::kTooLarge,
+                          "body over " + std::to_string(limits.max_body_bytes >> 20) + " MiB");
+  }
+  // A page too slow or not whole in time is dropped, however much of it came.
+  if (transfer.too_slow) return missing(transfer.pace.Reason());
+  if (result == CURLE_OPERATION_TIMEDOUT) return missing(client_reason);
   Bytes body;
   try {
     body = JoinBlocks(transfer.blocks, transfer.received);
   } catch (const std::bad_alloc&) {
-    return {FetchOutcome::kTooLarge, {}};
+    return PageNotFetched(FetchOutcome::kTooLarge, "body too large for memory");
   }
-  if (transfer.ended_at_length) return {FetchOutcome::kComplete, std::move(body)};
-  // A redirect chain that goes on past the limit reached no page.
-  if (result == CURLE_TOO_MANY_REDIRECTS) return {FetchOutcome::kNoResponse, {}};
-  if (!transfer.page_response && body.empty()) return {FetchOutcome::kNoResponse, {}};
-  // The client reads to the end of the connection, so a shorter body than announced means the
-  // connection ended early.
-  const bool short_of_announced =
-      transfer.announced > 0 && body.size() < static_cast<unsigned long long>(transfer.announced);
-  const FetchOutcome outcome = result == CURLE_OK && !short_of_announced ? FetchOutcome::kComplete
-                                                                         : FetchOutcome::kBrokenOff;
-  return {outcome, std::move(body)};
+  FetchedPage page;
+  page.outcome = FetchOutcome::kComplete;
+  page.status = transfer.status;
+  page.content_type = transfer.content_type;
+  if (!transfer.ended_at_length) {
+    // A redirect chain that goes on past the limit reached no page.
+    if (result == CURLE_TOO_MANY_REDIRECTS) return missing(client_reason);
+    if (!transfer.page_response && body.empty()) {
+      return missing(result == CURLE_OK ? "no response" : client_reason);
+    }
+    // Our own site's request reads to the end of the connection, so a shorter body than
+    // announced means the connection ended early.
+    const bool short_of_announced =
+        transfer.reads_to_close && transfer.announced > 0 &&
+        body.size() < static_cast<unsigned long long>(transfer.announced);
+    if (result != CURLE_OK || short_of_announced) {
+      page.outcome = FetchOutcome::kBrokenOff;
+      page.reason = result != CURLE_OK ? client_reason : "connection closed before the whole body";
+    }
+  }
+  if (page.reason.empty() && page.status >= 400)
+    page.reason = "HTTP " + std::to_string(page.status);
+  char* final_url = nullptr;
+  if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &final_url) == CURLE_OK && final_url) {
+    page.final_url = final_url;
+  }
+  page.retry_after = std::move(transfer.retry_after);
+  page.body = std::move(body);
+  return page;
 }
 
-Bytes FetchPage(const Text& url) { return FetchPageWithOutcome(url).body; }
+}  // namespace
+
+FetchedPage FetchPageWithOutcome(const std::string& url, const FetchLimits& limits) {
+  const CurlUse use;
+  if (!use.ready()) return PageNotFetched(FetchOutcome::kNotSent, "HTTP client unavailable");
+  const EasyHandle easy(curl_easy_init());
+  if (!easy) return PageNotFetched(FetchOutcome::kNotSent, "HTTP client unavailable");
+  return Perform(easy.get(), url, limits, /*family=*/false);
+}
+
+struct SiteSession::Client {
+  CurlUse use;
+  EasyHandle easy;
+};
+
+SiteSession::SiteSession(const FetchLimits& limits) : limits_(limits) {}
+
+SiteSession::~SiteSession() = default;
+
+FetchedPage SiteSession::Fetch(const std::string& url) {
+  if (!client_) {
+    client_ = std::make_unique<Client>();
+    if (client_->use.ready()) client_->easy.reset(curl_easy_init());
+  }
+  if (!client_->easy) return PageNotFetched(FetchOutcome::kNotSent, "HTTP client unavailable");
+  // A reset keeps the handle's open connections for the next request.
+  curl_easy_reset(client_->easy.get());
+  return Perform(client_->easy.get(), url, limits_, /*family=*/true);
+}
+
+FetchedPage PageNotFetched(FetchOutcome outcome, std::string reason) {
+  FetchedPage page;
+  page.outcome = outcome;
+  page.reason = std::move(reason);
+  return page;
+}
+
+Bytes FetchPage(const Text& url) { return FetchPageWithOutcome(Cp936ToUtf8(url)).body; }
 
 }  // namespace cuijian

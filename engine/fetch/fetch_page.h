@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
+#include <string>
 
 #include "text/text_types.h"
 
@@ -9,39 +11,80 @@ namespace cuijian {
 
 /// How long a connection may take to be set up before the fetch gives up.
 inline constexpr std::chrono::milliseconds kConnectTimeout{15'000};
-/// A transfer slower than 1 byte/s for this long is a dead one and ends.
-inline constexpr std::chrono::seconds kStallTime{30};
+/// A page that arrives at under kMinBytesPerSecond, averaged over this window, is a dead one: a
+/// silent or trickling server must not hold a job for ever.
+inline constexpr std::chrono::seconds kSlowWindow{30};
+inline constexpr long kMinBytesPerSecond = 100;
+/// A page that is not whole within this time counts as not arrived, however fast it trickles.
+inline constexpr std::chrono::milliseconds kMaxPageTime{10 * 60 * 1000};
 /// A body larger than this is not gathered further (memory guard).
 inline constexpr std::size_t kMaxBodyBytes = std::size_t{64} << 20;
 
 /// The bounds of one fetch; tests make them small.
 struct FetchLimits {
   std::chrono::milliseconds connect_timeout = kConnectTimeout;
-  std::chrono::seconds stall_time = kStallTime;
+  /// The window over which the slow-page rule averages; no window is shorter than 1 s.
+  std::chrono::seconds slow_window = kSlowWindow;
+  long min_bytes_per_second = kMinBytesPerSecond;
+  std::chrono::milliseconds max_page_time = kMaxPageTime;
   std::size_t max_body_bytes = kMaxBodyBytes;
 };
 
 /// How a fetch ended.
 enum class FetchOutcome {
   kNotSent,     ///< empty or unusable URL, unsupported scheme: nothing was sent
-  kNoResponse,  ///< no response arrived: resolve, connect, TLS or time-out failure
+  kNoResponse,  ///< no page arrived: resolve, connect, TLS failure, or a dead or too slow page
   kComplete,    ///< the whole body of a response (any status) arrived
-  kBrokenOff,   ///< the body broke off or stalled; the part received is the page
+  kBrokenOff,   ///< the connection broke off mid-body; the part received is the page
   kTooLarge,    ///< the body passed the memory guard; the page is empty
 };
 
-/// The body of a fetch and how the fetch ended.
+/// The body of a fetch, how the fetch ended and why.
 struct FetchedPage {
   FetchOutcome outcome = FetchOutcome::kNotSent;
   Bytes body;
+  /// The final response's status code; 0 when none arrived.
+  long status = 0;
+  /// The final response's Content-Type header value, as sent; empty when it had none.
+  std::string content_type;
+  /// Why the page is missing or partial, in a few words ("HTTP 404" for an error status of a page
+  /// that arrived); empty for a whole page with a status below 400.
+  std::string reason;
+  /// The address the page came from after redirects; empty when none arrived.
+  std::string final_url;
+  /// The final response's Retry-After header value, as sent; empty when it had none.
+  std::string retry_after;
 };
 
-/// One HTTP/1.0 GET of `url` (http or https) with the program's fixed headers; the body of any
-/// status, partial when it broke off; empty with the reason in `outcome` when nothing usable came.
-/// Thread-safe.
-FetchedPage FetchPageWithOutcome(const Text& url, const FetchLimits& limits = {});
+/// A fetch that brought no page: `outcome`, no body, and why.
+FetchedPage PageNotFetched(FetchOutcome outcome, std::string reason = {});
 
-/// The body of FetchPageWithOutcome(url); empty when nothing arrived.
+/// One HTTP/1.0 GET of the UTF-8 address `url` (http or https) with the program's fixed headers;
+/// the body of any status, partial when it broke off; empty, with the reason in `outcome` and
+/// `reason`, when nothing usable came. Thread-safe.
+FetchedPage FetchPageWithOutcome(const std::string& url, const FetchLimits& limits = {});
+
+/// The body of FetchPageWithOutcome for the code page 936 address `url`; empty when nothing
+/// arrived.
 Bytes FetchPage(const Text& url);
+
+/// The pages of one site of the common template, fetched one after another over one kept-open
+/// HTTP/1.1 connection with compressed bodies, the program's User-Agent and Accept, and the same
+/// limits per page as FetchPageWithOutcome. One thread at a time.
+class SiteSession {
+ public:
+  explicit SiteSession(const FetchLimits& limits = {});
+  ~SiteSession();
+  SiteSession(const SiteSession&) = delete;
+  SiteSession& operator=(const SiteSession&) = delete;
+
+  /// One GET of the UTF-8 address `url`, as FetchPageWithOutcome reports it.
+  FetchedPage Fetch(const std::string& url);
+
+ private:
+  struct Client;
+  FetchLimits limits_;
+  std::unique_ptr<Client> client_;  // made at the first fetch
+};
 
 }  // namespace cuijian

@@ -183,12 +183,14 @@ TEST_F(MainWindowTest, EnterStartsNothingWhileSpaceAndClicksEachStartOneJob) {
   EXPECT_TRUE(window->downloadButton()->isEnabled());
 }
 
-TEST_F(MainWindowTest, JobCallsReachTheWindowFromAnyThreadInCodePage936) {
+// The address reaches the job as typed, in UTF-8 (so that characters outside code page 936
+// survive); status lines come in code page 936.
+TEST_F(MainWindowTest, JobCallsReachTheWindowFromAnyThread) {
   auto window = Make();
-  const QString address = QStringLiteral("http://127.0.0.1:1/书/ ");
+  const QString address = QStringLiteral("http://127.0.0.1:1/书/😀 ");
   window->urlEdit()->setText(address);
   BookJob job = window->MakeJob();
-  Text url;
+  std::string url;
   std::atomic<bool> done{false};
   std::thread worker([&] {
     url = job.ReadBookUrl();
@@ -197,7 +199,7 @@ TEST_F(MainWindowTest, JobCallsReachTheWindowFromAnyThreadInCodePage936) {
   });
   EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));
   worker.join();
-  EXPECT_EQ(url, Utf8ToCp936(address.toStdString())) << "untrimmed, converted";
+  EXPECT_EQ(url, address.toStdString()) << "untrimmed, in UTF-8";
   EXPECT_EQ(window->statusLabel()->text(), QStringLiteral("进度 &1"));
   // Called on the UI thread the same calls act directly.
   job.ShowStatus(Text());

@@ -65,6 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"EmptyUrlIsAnAddress", {""}, kRun, "", std::nullopt, "."},
         ArgsCase{"HelpWins", {"--dir", "x", "--help"}, kHelp, "", std::nullopt, "."},
         ArgsCase{"ShortHelp", {"-h"}, kHelp, "", std::nullopt, "."},
+        ArgsCase{"Version", {kUrl, "--version"}, CliCommand::kVersion, "", std::nullopt, "."},
+        ArgsCase{"HelpBeatsVersion", {"--version", "-h"}, kHelp, "", std::nullopt, "."},
         ArgsCase{"NoArguments", {}, kError, "", std::nullopt, "."},
         ArgsCase{"TwoUrls", {kUrl, kUrl}, kError, "", std::nullopt, "."},
         ArgsCase{"UnknownOption", {"--output", "x", kUrl}, kError, "", std::nullopt, "."},

@@ -56,6 +56,13 @@ TEST(CliMainTest, HelpGoesToStandardOutput) {
   EXPECT_EQ(run.err, "");
 }
 
+TEST(CliMainTest, VersionGoesToStandardOutput) {
+  CliRun run = RunCli({"--version"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.out, "cuijian-cli " CUIJIAN_VERSION "\n");
+  EXPECT_EQ(run.err, "");
+}
+
 TEST(CliMainTest, UsageErrorsExitTwoWithUsageOnStandardError) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"--bogus", "x"}, {"a", "b"}, {"x", "--dir"}}) {
@@ -83,6 +90,11 @@ TEST(CliMainTest, DownloadsIntoTheFolderAndReportsTheOutcome) {
   CliRun failed = RunCli({"--dir", dir.Child("missing"), site.base_url() + "/b/"});
   EXPECT_EQ(failed.exit_status, 1);
   EXPECT_EQ(failed.out, "Book=> 下载失败: 无法创建文件\n");
+  EXPECT_EQ(failed.err.rfind("cuijian-cli: cannot write the book file: " + dir.Child("missing") +
+                                 "/Book.txt: No such file or directory",
+                             0),
+            0u)
+      << failed.err;
 }
 
 }  // namespace

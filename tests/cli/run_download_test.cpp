@@ -39,11 +39,12 @@ class RunDownloadTest : public ::testing::Test {
 
   TestSite site_;
   TempDir dir_;
+  std::ostringstream err_;
 };
 
 TEST_F(RunDownloadTest, PrintsEveryLineInUtf8AndExitsZero) {
   std::ostringstream out;
-  EXPECT_EQ(RunDownload(Options("/b/"), out, /*out_is_terminal=*/false), 0);
+  EXPECT_EQ(RunDownload(Options("/b/"), out, /*out_is_terminal=*/false, err_), 0);
   EXPECT_EQ(out.str(), "书名 14/15 => 第一章\n书名 15/15 => 第二章\n书名=> 下载完成\n");
   // The book file keeps the site's code page: 936.
   EXPECT_EQ(ReadWholeFile(dir_.Child("书名.txt")),
@@ -52,27 +53,61 @@ TEST_F(RunDownloadTest, PrintsEveryLineInUtf8AndExitsZero) {
 
 TEST_F(RunDownloadTest, TerminalRedrawsInPlaceAndKeepsTheLastLine) {
   std::ostringstream out;
-  EXPECT_EQ(RunDownload(Options("/b/"), out, /*out_is_terminal=*/true), 0);
+  EXPECT_EQ(RunDownload(Options("/b/"), out, /*out_is_terminal=*/true, err_), 0);
   EXPECT_EQ(out.str(),
             "\r\x1B[K书名 14/15 => 第一章\r\x1B[K书名 15/15 => 第二章\r\x1B[K书名=> 下载完成\n");
 }
 
 TEST_F(RunDownloadTest, FailureLinesExitOne) {
   std::ostringstream out;
-  EXPECT_EQ(RunDownload(Options("/missing/"), out, false), 1);  // a 404 page: no chapter list
+  EXPECT_EQ(RunDownload(Options("/missing/"), out, false, err_), 1);  // a 404 page: no chapter list
   EXPECT_EQ(out.str(), "=> 下载失败: 目录页中没有章节\n");
 
   std::ostringstream empty_page_out;
   site_.Serve("/empty/", "");
-  EXPECT_EQ(RunDownload(Options("/empty/"), empty_page_out, false), 1);
+  EXPECT_EQ(RunDownload(Options("/empty/"), empty_page_out, false, err_), 1);
   EXPECT_EQ(empty_page_out.str(), "=> 下载失败: 目录页无法获取\n");
 }
 
+// Each chapter that gives no whole record says which it was and why, as it happens, and the last
+// line lists them; standard output keeps its status lines only.
+TEST_F(RunDownloadTest, ProblemsGoToStandardErrorWithTheirReasons) {
+  std::vector<std::string> links(12, "/latest.html");
+  links.insert(links.end(), {"/p/1.html", "/p/2.html", "/p/3.html"});
+  site_.Serve("/p/", BookIndexPage("书名", links));
+  site_.Serve("/p/1.html", "<h1>T</h1>no chapter markers");
+  site_.Serve("/p/3.html", ChapterPage("第三章", "三"));
+  std::ostringstream out;
+  EXPECT_EQ(RunDownload(Options("/p/"), out, false, err_), 1);
+  EXPECT_EQ(out.str(),
+            "书名 14/16 => T\n书名 15/16 => \n书名 16/16 => 第三章\n"
+            "书名=> 下载未完成: 2 章失败\n");
+  const std::string base = site_.base_url();
+  EXPECT_EQ(err_.str(), "cuijian-cli: chapter 14/16 failed: " + base +
+                            "/p/1.html: no chapter text in the page\n"
+                            "cuijian-cli: chapter 15/16 failed: " +
+                            base +
+                            "/p/2.html: HTTP 404, no chapter text in the page\n"
+                            "cuijian-cli: 2 chapters failed: 14 15\n");
+}
+
+TEST_F(RunDownloadTest, UnreachableIndexSaysWhy) {
+  CliOptions options = Options("/b/");
+  options.index_url = "http://127.0.0.1:1/b/";
+  std::ostringstream out;
+  EXPECT_EQ(RunDownload(options, out, false, err_), 1);
+  EXPECT_EQ(out.str(), "=> 下载失败: 目录页无法获取\n");
+  EXPECT_TRUE(
+      err_.str().starts_with("cuijian-cli: index page not fetched: http://127.0.0.1:1/b/: "))
+      << err_.str();
+  EXPECT_NE(err_.str().find("connect"), std::string::npos) << err_.str();
+}
+
 TEST_F(RunDownloadTest, AddressInUtf8ReachesTheSiteAsTyped) {
-  // The address goes through code page 936 inside the job and back to UTF-8 on the wire.
+  // The address reaches the wire in UTF-8, percent-encoded.
   site_.Serve("/b/书/", BookIndexPage("x", {}));
   std::ostringstream out;
-  EXPECT_EQ(RunDownload(Options("/b/书/"), out, false), 1);
+  EXPECT_EQ(RunDownload(Options("/b/书/"), out, false, err_), 1);
   EXPECT_EQ(site_.RequestCount("/b/书/"), 1);
 }
 

@@ -12,6 +12,7 @@ struct NameCase {
   const char* name;
   std::string title;      // code page 936
   std::string file_name;  // UTF-8
+  std::string index_url = "http://h.example/43_43821/";
 };
 
 // Test listings show the case's name rather than its bytes.
@@ -20,26 +21,36 @@ void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
 class BookFileNameTableTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(BookFileNameTableTest, GivesOneSafeName) {
-  EXPECT_EQ(BookFileName(GetParam().title), GetParam().file_name);
+  EXPECT_EQ(BookFileName(GetParam().title, GetParam().index_url), GetParam().file_name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Titles, BookFileNameTableTest,
-    ::testing::Values(NameCase{"Empty", "", ".txt"},
-                      NameCase{"ChineseBecomesUtf8", "\xCE\xD2\xB5\xC4\xCA\xE9", "我的书.txt"},
-                      NameCase{"SlashStaysInTheFolder", "a/b", "a／b.txt"},
-                      NameCase{"DotDotIsAName", "..", "...txt"},
-                      NameCase{"DotIsAName", ".", "..txt"},
-                      NameCase{"ParentPathIsAName", "../x", "..／x.txt"},
-                      NameCase{"AbsolutePathIsAName", "/etc/passwd", "／etc／passwd.txt"},
-                      NameCase{"RefusedCharactersFullWidth", "/\\:*?\"<>|",
-                               "／＼：＊？＂＜＞｜.txt"},
-                      NameCase{"ControlCharactersDropped",
-                               "a\tb\r\nc\x1F\x7F"
-                               "d",
-                               "abcd.txt"},
-                      NameCase{"BlanksAndOtherPunctuationStay", " a-b_c (1) ", " a-b_c (1) .txt"},
-                      NameCase{"BadCodePageBytesBecomeQuestionMarksFullWidth", "a\xFF", "a？.txt"}),
+    ::testing::Values(
+        NameCase{"ChineseBecomesUtf8", "\xCE\xD2\xB5\xC4\xCA\xE9", "我的书.txt"},
+        NameCase{"SlashStaysInTheFolder", "a/b", "a／b.txt"},
+        NameCase{"InnerDotsStay", "a..b.", "a..b..txt"},
+        // A title that would give a hidden file or no name at all is replaced by
+        // the address's last path segment, else its host, never a leading dot.
+        NameCase{"EmptyTakesTheLastSegment", "", "43_43821.txt"},
+        NameCase{"DotDotTakesTheLastSegment", "..", "43_43821.txt"},
+        NameCase{"DotsAndBlanksTakeTheLastSegment", " . .", "43_43821.txt"},
+        NameCase{"LeadingDotTakesTheLastSegment", ".hidden", "43_43821.txt"},
+        NameCase{"ParentPathTakesTheLastSegment", "../x", "43_43821.txt"},
+        NameCase{"OnlyControlsTakeTheLastSegment", "\x01\x02", "43_43821.txt"},
+        NameCase{"SegmentLosesItsExtension", "", "index.txt",
+                 "http://h.example/b/index.html?x=1#y"},
+        NameCase{"SegmentLosesLeadingDots", "", "x.txt", "http://h.example/.x.y/"},
+        NameCase{"NoPathTakesTheHost", "", "h.example.txt", "http://user@h.example:8080/"},
+        NameCase{"NoAddressGivesBook", "", "book.txt", ""},
+        NameCase{"AbsolutePathIsAName", "/etc/passwd", "／etc／passwd.txt"},
+        NameCase{"RefusedCharactersFullWidth", "/\\:*?\"<>|", "／＼：＊？＂＜＞｜.txt"},
+        NameCase{"ControlCharactersDropped",
+                 "a\tb\r\nc\x1F\x7F"
+                 "d",
+                 "abcd.txt"},
+        NameCase{"BlanksAndOtherPunctuationStay", " a-b_c (1) ", " a-b_c (1) .txt"},
+        NameCase{"BadCodePageBytesBecomeQuestionMarksFullWidth", "a\xFF", "a？.txt"}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
 // True when `text` holds no character cut short at its end.
@@ -54,18 +65,18 @@ bool IsWholeUtf8(const std::string& text) {
 }
 
 TEST(BookFileNameTest, LongTitlesAreCutAtACharacterToFit255Bytes) {
-  EXPECT_EQ(BookFileName(std::string(251, 'a')), std::string(251, 'a') + ".txt");
-  EXPECT_EQ(BookFileName(std::string(400, 'a')), std::string(251, 'a') + ".txt");
+  EXPECT_EQ(BookFileName(std::string(251, 'a'), ""), std::string(251, 'a') + ".txt");
+  EXPECT_EQ(BookFileName(std::string(400, 'a'), ""), std::string(251, 'a') + ".txt");
 
   // 2 bytes in code page 936, 3 in UTF-8: 83 characters (249 bytes) fit, the 84th would not.
   std::string chinese;
   for (int i = 0; i < 200; ++i) chinese += "\xCA\xE9";  // 书
   std::string expected;
   for (int i = 0; i < 83; ++i) expected += "书";
-  EXPECT_EQ(BookFileName(chinese), expected + ".txt");
+  EXPECT_EQ(BookFileName(chinese, ""), expected + ".txt");
 
   // A full-width form near the end is cut whole too.
-  const std::string name = BookFileName(std::string(249, 'a') + "/b");
+  const std::string name = BookFileName(std::string(249, 'a') + "/b", "");
   EXPECT_EQ(name, std::string(249, 'a') + ".txt");
   EXPECT_TRUE(IsWholeUtf8(name));
 }

@@ -47,7 +47,7 @@ TEST(CurlGlobalTest, ExitWhileAFetchRunsLeavesTheLibraryAloneAndBarsNewFetches) 
         });
         std::thread fetcher([server] {
           FetchLimits limits;
-          limits.stall_time = std::chrono::seconds(20);
+          limits.slow_window = std::chrono::seconds(20);
           FetchPageWithOutcome(server->base_url() + "/", limits);
         });
         fetcher.detach();

@@ -16,7 +16,7 @@
 
 #include "engine/book/book_file.h"
 #include "engine/charset/code_page.h"
-#include "tests/engine/fake_file_calls.h"
+#include "tests/engine/faulty_book_files.h"
 #include "tests/engine/temp_dir.h"
 #include "tests/support/test_site.h"
 
@@ -146,13 +146,16 @@ TEST_F(DownloadBookTest, ListsOfThirteenPiecesOrFewerHaveNoChapters) {
     BookJob job = Job("/few/");
     job.output_directory = dir.path();
     site_.Serve("/few/", BookIndexPage("少", c.links));
-    // The file is emptied before the list is looked at.
+    // Without an older book no file is left behind; an older book keeps its bytes.
+    EXPECT_EQ(DownloadBook(job), BookOutcome::kNoChapters);
+    EXPECT_TRUE(FolderNames(dir.path()).empty());
     ASSERT_TRUE(WriteWholeFile(dir.Child("少.txt"), Bytes{'o', 'l', 'd'}));
     EXPECT_EQ(DownloadBook(job), BookOutcome::kNoChapters);
-    EXPECT_EQ(ReadWholeFile(dir.Child("少.txt")), "");
+    EXPECT_EQ(ReadWholeFile(dir.Child("少.txt")), "old");
+    EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"少.txt"});
     EXPECT_EQ(Lines().back(), Gbk("少=> 下载失败: 目录页中没有章节"));
   }
-  EXPECT_EQ(Lines().size(), cases.size());  // no progress line at all
+  EXPECT_EQ(Lines().size(), 2 * cases.size());  // no progress line at all
   for (int i = 1; i <= 12; ++i) {
     EXPECT_EQ(site_.RequestCount("/latest/" + std::to_string(i) + ".html"), 0);
   }
@@ -212,9 +215,9 @@ TEST_F(DownloadBookTest, ChapterWithoutResponseIsAskedThreeTimesThenCounted) {
   job.fetch = [&](const Text& url) {
     if (url == dropped) {
       ++dropped_calls;
-      return FetchedPage{FetchOutcome::kNoResponse, {}};
+      return PageNotFetched(FetchOutcome::kNoResponse);
     }
-    if (url == flaky && ++flaky_calls < 3) return FetchedPage{FetchOutcome::kNoResponse, {}};
+    if (url == flaky && ++flaky_calls < 3) return PageNotFetched(FetchOutcome::kNoResponse);
     return FetchPageWithOutcome(url);
   };
   EXPECT_EQ(DownloadBook(job), BookOutcome::kChaptersFailed);
@@ -232,11 +235,11 @@ TEST_F(DownloadBookTest, OtherFailedFetchesAreNotRetried) {
   job.fetch = [&](const Text& url) {
     if (url == job.ReadBookUrl()) return FetchPageWithOutcome(url);
     ++calls;
-    return FetchedPage{calls == 1 ? FetchOutcome::kTooLarge : FetchOutcome::kNotSent, {}};
+    return PageNotFetched(calls == 1 ? FetchOutcome::kTooLarge : FetchOutcome::kNotSent);
   };
   EXPECT_EQ(DownloadBook(job), BookOutcome::kChaptersFailed);
   EXPECT_EQ(calls, 2);
-  EXPECT_EQ(ReadWholeFile(dir_.Child("书.txt")), "");
+  EXPECT_TRUE(FolderNames(dir_.path()).empty());  // no chapter written, no book file
   EXPECT_EQ(Lines().back(), Gbk("书=> 下载未完成: 2 章失败"));
 }
 
@@ -258,7 +261,7 @@ TEST_F(DownloadBookTest, UnreachableChapterSiteFailsEveryChapter) {
   BookJob job = Job("/far/");
   job.site_base_url = "http://127.0.0.1:" + std::to_string(ClosedPort());
   EXPECT_EQ(DownloadBook(job), BookOutcome::kChaptersFailed);
-  EXPECT_EQ(ReadWholeFile(dir_.Child("书.txt")), "");
+  EXPECT_TRUE(FolderNames(dir_.path()).empty());
   EXPECT_EQ(Lines(), (std::vector<Text>{Gbk("书 14/15 => "), Gbk("书 15/15 => "),
                                         Gbk("书=> 下载未完成: 2 章失败")}));
 }
@@ -314,8 +317,9 @@ TEST_F(DownloadBookTest, TitlesNeverLeadOutOfTheFolder) {
     std::string title;
     std::string file_name;
   };
+  // A title that would give a hidden file, or none, takes the index address's last segment.
   const std::vector<Case> cases = {
-      {"..", "...txt"}, {"../x", "..／x.txt"}, {"a/b", "a／b.txt"}, {"", ".txt"}};
+      {"..", "t.txt"}, {"../x", "t.txt"}, {"a/b", "a／b.txt"}, {"", "t.txt"}};
   TempDir outer;
   const std::string inner = outer.Child("books");
   ASSERT_EQ(mkdir(inner.c_str(), 0755), 0);
@@ -328,8 +332,7 @@ TEST_F(DownloadBookTest, TitlesNeverLeadOutOfTheFolder) {
     EXPECT_EQ(ReadWholeFile(inner + "/" + c.file_name), ExpectedBook(1));
   }
   EXPECT_EQ(FolderNames(outer.path()), std::vector<std::string>{"books"});
-  EXPECT_EQ(FolderNames(inner),
-            (std::vector<std::string>{"...txt", "..／x.txt", ".txt", "a／b.txt"}));
+  EXPECT_EQ(FolderNames(inner), (std::vector<std::string>{"a／b.txt", "t.txt"}));
   EXPECT_EQ(Lines().back(), Gbk("=> 下载完成"));  // the empty title shows nothing before "=>"
 }
 
@@ -393,19 +396,20 @@ TEST_F(DownloadBookTest, FailedRecordWriteIsCountedAndOverwritten) {
   site_.Serve("/disk/3.html", ChapterPage("Three", "the third one"));
   const std::string first = "One\r\n\nfirst";
   BookJob job = Job("/disk/");
-  // The disk fills up halfway through the second record, and has room again for the third.
-  std::unique_ptr<testing::FailingFileCalls> full_disk;
-  job.fetch = [&](const Text& url) {
-    if (url.ends_with("/2.html")) {
-      full_disk = std::make_unique<testing::FailingFileCalls>(4);
-    } else if (url.ends_with("/3.html")) {
-      full_disk.reset();
-    }
-    return FetchPageWithOutcome(url);
+  // The disk is full while the second record is written, and has room again for the third.
+  testing::FaultyBookFiles files;
+  files.write_fault = [](std::string_view text) {
+    return text.starts_with("Two") ? "No space left on device" : "";
   };
+  job.files = &files;
+  std::vector<JobProblem> problems;
+  job.ReportProblem = [&](const JobProblem& problem) { problems.push_back(problem); };
   EXPECT_EQ(DownloadBook(job), BookOutcome::kChaptersFailed);
   EXPECT_EQ(ReadWholeFile(dir_.Child("Disk.txt")), first + "Three\r\n\nthe third one");
   EXPECT_EQ(Lines().back(), "Disk=> " + Gbk("下载未完成: 1 章失败"));
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].piece, 15);
+  EXPECT_EQ(problems[0].reason, "cannot write the book file: No space left on device");
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ CannedServer::Handler Reply(std::string response) {
 FetchLimits QuickLimits() {
   FetchLimits limits;
   limits.connect_timeout = std::chrono::milliseconds(500);
-  limits.stall_time = std::chrono::seconds(1);
+  limits.slow_window = std::chrono::seconds(1);
+  limits.min_bytes_per_second = 2;
   return limits;
 }
 
@@ -185,16 +186,58 @@ TEST_F(FetchPageTest, SilentServerEndsByTheStallTimeOut) {
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
 }
 
-TEST_F(FetchPageTest, StallAfterPartOfTheBodyKeepsThePart) {
-  CannedServer server([](CannedConnection& c) {
-    c.Send("HTTP/1.0 200 OK\r\n\r\nf");
-    c.WaitForShutdown();
-  });
-  const auto start = Clock::now();
-  const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/", QuickLimits());
-  EXPECT_EQ(page.outcome, FetchOutcome::kBrokenOff);
-  EXPECT_EQ(AsString(page.body), "f");
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+// A page that stops coming, or comes too slowly, or is not whole in time, counts as not arrived:
+// the part received is dropped and the reason says which rule ended it.
+TEST_F(FetchPageTest, DeadSlowOrEndlessPagesAreDropped) {
+  struct Case {
+    const char* name;
+    int bytes_per_tick;  // sent every 100 ms after the head; 0 sends one byte, then nothing
+    std::chrono::milliseconds max_page_time;
+    std::string reason_part;
+  };
+  const Case cases[] = {
+      {"stalls after a part", 0, std::chrono::seconds(60), "under 2 bytes/s over 1 s"},
+      {"trickles under the average", 1, std::chrono::seconds(60), "under 20 bytes/s over 1 s"},
+      {"never ends", 50, std::chrono::milliseconds(1500), "imed out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CannedServer server([&c](CannedConnection& connection) {
+      connection.Send("HTTP/1.0 200 OK\r\n\r\nf");
+      if (c.bytes_per_tick == 0) return connection.WaitForShutdown();
+      for (int tick = 0; tick < 100; ++tick) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!connection.Send(std::string(static_cast<std::size_t>(c.bytes_per_tick), 'x'))) return;
+      }
+    });
+    FetchLimits limits = QuickLimits();
+    if (c.bytes_per_tick == 1) limits.min_bytes_per_second = 20;  // 10 bytes/s is too slow
+    limits.max_page_time = c.max_page_time;
+    const auto start = Clock::now();
+    const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/", limits);
+    EXPECT_EQ(page.outcome, FetchOutcome::kNoResponse);
+    EXPECT_TRUE(page.body.empty());
+    EXPECT_NE(page.reason.find(c.reason_part), std::string::npos) << page.reason;
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  }
+}
+
+// An interim answer that looks like a whole empty one (kept-open connection, no body) is passed
+// over; the page is the final answer's body.
+TEST_F(FetchPageTest, InterimAnswersArePassedOver) {
+  for (const char* interim : {"HTTP/1.1 103 Early Hints\r\nLink: </s.css>; rel=preload\r\n",
+                              "HTTP/1.1 100 Continue\r\n"}) {
+    SCOPED_TRACE(interim);
+    CannedServer server([interim](CannedConnection& c) {
+      c.Send(std::string(interim) + "Connection: keep-alive\r\nContent-Length: 0\r\n\r\n");
+      c.Send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\nthe page");
+    });
+    const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/", QuickLimits());
+    EXPECT_EQ(page.outcome, FetchOutcome::kComplete);
+    EXPECT_EQ(AsString(page.body), "the page");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.content_type, "text/html");
+  }
 }
 
 TEST_F(FetchPageTest, ConnectionKeptOpenEndsAtTheAnnouncedLength) {
@@ -205,7 +248,7 @@ TEST_F(FetchPageTest, ConnectionKeptOpenEndsAtTheAnnouncedLength) {
       c.WaitForShutdown();
     });
     FetchLimits limits = QuickLimits();
-    limits.stall_time = std::chrono::seconds(30);
+    limits.slow_window = std::chrono::seconds(30);
     const auto start = Clock::now();
     const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/", limits);
     EXPECT_EQ(page.outcome, FetchOutcome::kComplete) << body;
@@ -246,7 +289,7 @@ TEST_F(FetchPageTest, ConnectionThatIsNeverAcceptedEndsByTheConnectTimeOut) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   FetchLimits limits = QuickLimits();
   limits.connect_timeout = std::chrono::milliseconds(300);
-  limits.stall_time = std::chrono::seconds(30);  // only the connect time-out can end it
+  limits.slow_window = std::chrono::seconds(30);  // only the connect time-out can end it
   const auto start = Clock::now();
   const FetchedPage page = FetchPageWithOutcome(
       "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/", limits);

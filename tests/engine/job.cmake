@@ -9,8 +9,6 @@ add_executable(job_tests
   ${CMAKE_CURRENT_LIST_DIR}/book_file_name_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/book_path_claim_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/download_book_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/file_calls_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/fake_file_calls.cpp
 )
 target_link_libraries(job_tests PRIVATE engine test_support job_test_support GTest::gtest_main)
 gtest_discover_tests(job_tests)

@@ -116,10 +116,10 @@ TEST(DiskFaults, FullFileSystemCountsTheChaptersThatDidNotFit) {
   ASSERT_FALSE(run.lines.empty());
   EXPECT_EQ(run.lines.back(), testing::ChaptersFailedLine(
                                   book.title, static_cast<int>(book.chapters.size() - written)));
-  // A record that did not fit may leave its first bytes behind, never more than one record.
+  // A record that did not fit leaves nothing of itself behind.
   std::size_t records_bytes = 0;
   for (std::size_t i = 0; i < written; ++i) records_bytes += book.chapters[i].record.size();
-  EXPECT_LT(file.size() - records_bytes, book.chapters.back().record.size());
+  EXPECT_EQ(file.size(), records_bytes);
 }
 
 TEST(DiskFaults, VanishedOutputFolderCountsTheLostChapters) {

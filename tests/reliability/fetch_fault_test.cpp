@@ -27,7 +27,7 @@ using testing::StopFlag;
 FetchLimits QuickLimits() {
   FetchLimits limits;
   limits.connect_timeout = milliseconds(500);
-  limits.stall_time = seconds(1);
+  limits.slow_window = seconds(1);
   return limits;
 }
 
@@ -80,20 +80,23 @@ TEST(FetchFaults, BodyThatBreaksOffGivesThePartReceived) {
   }
 }
 
-TEST(FetchFaults, TrickleSlowerThanTheStallLimitEnds) {
-  // Three bytes at once, then one byte every two seconds: under 1 byte/s, for 400 s if let be.
+TEST(FetchFaults, TrickleSlowerThanTheAverageLimitIsDropped) {
+  // Three bytes at once, then three bytes a second: alive, but under the average for 400 s if
+  // let be. The page counts as not arrived, and nothing of it is kept.
   LoopbackServer server([](int socket, const StopFlag& stop) {
     if (testing::ReadRequestHead(socket, stop).empty()) return;
-    if (!testing::SendAll(socket, "HTTP/1.0 200 OK\r\nContent-Length: 200\r\n\r\nabc")) return;
-    for (int i = 0; i < 197 && stop.SleepFor(milliseconds(2000)); ++i) {
+    if (!testing::SendAll(socket, "HTTP/1.0 200 OK\r\nContent-Length: 1200\r\n\r\nabc")) return;
+    for (int i = 0; i < 1197 && stop.SleepFor(milliseconds(333)); ++i) {
       if (!testing::SendAll(socket, "d")) return;
     }
   });
-  const TimedFetch fetch = TimeFetch(server.Url("/slow.html"), QuickLimits());
-  EXPECT_EQ(fetch.page.outcome, FetchOutcome::kBrokenOff);
-  const std::string body = AsString(fetch.page.body);
-  ASSERT_GE(body.size(), 3u);
-  EXPECT_EQ(body, "abc" + std::string(body.size() - 3, 'd'));
+  FetchLimits limits = QuickLimits();
+  limits.slow_window = seconds(2);
+  limits.min_bytes_per_second = 100;
+  const TimedFetch fetch = TimeFetch(server.Url("/slow.html"), limits);
+  EXPECT_EQ(fetch.page.outcome, FetchOutcome::kNoResponse);
+  EXPECT_TRUE(fetch.page.body.empty());
+  EXPECT_EQ(fetch.page.reason, "page arrived at under 100 bytes/s over 2 s");
   EXPECT_LT(fetch.seconds, kBoundSeconds);
 }
 

@@ -30,7 +30,7 @@ using testing::StopFlag;
 FetchLimits QuickLimits() {
   FetchLimits limits;
   limits.connect_timeout = milliseconds(500);
-  limits.stall_time = seconds(1);
+  limits.slow_window = seconds(1);
   limits.max_body_bytes = 256 << 10;  // a chapter page is a few KiB
   return limits;
 }
