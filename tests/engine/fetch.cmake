@@ -11,3 +11,8 @@ target_link_libraries(fetch_tests PRIVATE engine test_support GTest::gtest_main)
 target_compile_definitions(fetch_tests PRIVATE
   CUIJIAN_CP936_TABLE="${PROJECT_SOURCE_DIR}/engine/charset/data/CP936.TXT")
 gtest_discover_tests(fetch_tests DISCOVERY_TIMEOUT 30)
+
+# URL parsing, resolution and wire form.
+add_executable(url_tests ${CMAKE_CURRENT_LIST_DIR}/url_test.cpp)
+target_link_libraries(url_tests PRIVATE engine GTest::gtest_main)
+gtest_discover_tests(url_tests)
