@@ -8,12 +8,14 @@
 #include <deque>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/charset/code_page.h"
 #include "engine/fetch/curl_global.h"
+#include "engine/fetch/url.h"
 
 namespace cuijian {
 namespace {
@@ -54,28 +56,6 @@ struct CurlStringDeleter {
 };
 using CurlString = std::unique_ptr<char, CurlStringDeleter>;
 
-/// The URL as the client gets it: its UTF-8 bytes beyond ASCII and its blanks are
-/// percent-encoded, as browsers send them.
-std::string EncodeForClient(const std::string& url) {
-  const bool plain = std::none_of(url.begin(), url.end(), [](char c) {
-    return static_cast<unsigned char>(c) >= 0x80 || c == ' ';
-  });
-  if (plain) return url;
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string encoded;
-  for (const char c : url) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x80 || b == ' ') {
-      encoded += '%';
-      encoded += kHex[b >> 4];
-      encoded += kHex[b & 0x0F];
-    } else {
-      encoded += c;
-    }
-  }
-  return encoded;
-}
-
 /// Length of one part of `url`; 0 when the URL has no such part.
 std::size_t PartLength(CURLU* url, CURLUPart part) {
   char* text = nullptr;
@@ -100,9 +80,12 @@ bool SchemeIsHttp(CURLU* url) {
 UrlHandle SplitUrl(const std::string& url) {
   UrlHandle parts(curl_url());
   if (!parts) return nullptr;
-  const std::string encoded = EncodeForClient(url);
+  // Non-ASCII path and query bytes go out percent-encoded and a host in its ASCII form, as
+  // browsers send them; an ASCII address goes out byte for byte.
+  const std::optional<std::string> wire = WireUrl(url);
+  if (!wire) return nullptr;
   // No default scheme is guessed: a URL without one is unusable.
-  if (curl_url_set(parts.get(), CURLUPART_URL, encoded.c_str(), 0) != CURLUE_OK) return nullptr;
+  if (curl_url_set(parts.get(), CURLUPART_URL, wire->c_str(), 0) != CURLUE_OK) return nullptr;
   if (!SchemeIsHttp(parts.get())) return nullptr;
   const std::size_t query = PartLength(parts.get(), CURLUPART_QUERY);
   const std::size_t path_query = PartLength(parts.get(), CURLUPART_PATH) + (query ? query + 1 : 0);

@@ -105,10 +105,12 @@ TEST_F(RunDownloadTest, UnreachableIndexSaysWhy) {
 
 TEST_F(RunDownloadTest, AddressInUtf8ReachesTheSiteAsTyped) {
   // The address reaches the wire in UTF-8, percent-encoded.
-  site_.Serve("/b/书/", BookIndexPage("x", {}));
-  std::ostringstream out;
-  EXPECT_EQ(RunDownload(Options("/b/书/"), out, false, err_), 1);
-  EXPECT_EQ(site_.RequestCount("/b/书/"), 1);
+  for (const std::string path : {"/b/书/", "/b/😀/"}) {  // the second has no code page 936 form
+    site_.Serve(path, BookIndexPage("x", {}));
+    std::ostringstream out;
+    EXPECT_EQ(RunDownload(Options(path), out, false, err_), 1);
+    EXPECT_EQ(site_.RequestCount(path), 1) << path;
+  }
 }
 
 }  // namespace

@@ -72,6 +72,20 @@ TEST_F(FetchPageTest, SendsExactlyTheFixedRequest) {
                 "\r\n");
 }
 
+// An address as typed goes out as a browser sends it: non-ASCII bytes of path and query
+// percent-encoded as UTF-8, an internationalised host in its ASCII form. A proxy sees the whole
+// address on the request line.
+TEST_F(FetchPageTest, AddressOutsideAsciiGoesOutEncoded) {
+  CannedServer proxy(Reply("HTTP/1.0 200 OK\r\n\r\nvia proxy"));
+  setenv("http_proxy", proxy.base_url().c_str(), 1);
+  const FetchedPage page = FetchPageWithOutcome("http://书.example/book/😀/x/?q=书");
+  unsetenv("http_proxy");
+  EXPECT_EQ(AsString(page.body), "via proxy");
+  ASSERT_EQ(proxy.requests().size(), 1u);
+  EXPECT_EQ(proxy.requests()[0].substr(0, proxy.requests()[0].find("\r\n")),
+            "GET http://xn--1jq.example/book/%F0%9F%98%80/x/?q=%E4%B9%A6 HTTP/1.0");
+}
+
 TEST_F(FetchPageTest, PathlessUrlAsksForTheRoot) {
   CannedServer server(Reply("HTTP/1.0 200 OK\r\n\r\nroot"));
   EXPECT_EQ(AsString(FetchPage(server.base_url())), "root");
