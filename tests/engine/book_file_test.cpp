@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/engine/fake_file_calls.h"
-#include "tests/engine/temp_dir.h"
+#include "tests/support/temp_folder.h"
 
 namespace cuijian {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 using testing::FailingFileCalls;
 using testing::PathExists;
 using testing::ReadWholeFile;
-using testing::TempDir;
+using testing::TempFolder;
 
 Bytes ToBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
@@ -25,12 +25,12 @@ TEST(RunDirectoryTest, IsTheFolderOfThisProgramWithoutTrailingSlash) {
   const std::string folder = RunDirectory();
   ASSERT_FALSE(folder.empty());
   EXPECT_NE(folder.back(), '/');
-  EXPECT_TRUE(PathExists(folder + "/job_tests"));
+  EXPECT_TRUE(PathExists(folder + "/book_tests"));
   EXPECT_EQ(RunDirectory(), folder);
 }
 
 TEST(WriteWholeFileTest, CreatesOrEmptiesAndWritesEveryByte) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.Child("book.txt");
   const std::string data("a\0b\r\n\xCF\xC2", 7);  // zero bytes and code-page bytes pass as they are
   EXPECT_TRUE(WriteWholeFile(path, ToBytes(data)));
@@ -42,7 +42,7 @@ TEST(WriteWholeFileTest, CreatesOrEmptiesAndWritesEveryByte) {
 }
 
 TEST(WriteWholeFileTest, RefusedPathsGiveFalseAndTouchNothing) {
-  TempDir dir;
+  TempFolder dir;
   ASSERT_TRUE(WriteWholeFile(dir.Child("plain"), ToBytes("x")));
   EXPECT_FALSE(WriteWholeFile("", ToBytes("x")));
   EXPECT_FALSE(WriteWholeFile(dir.Child("missing/book.txt"), ToBytes("x")));
@@ -52,7 +52,7 @@ TEST(WriteWholeFileTest, RefusedPathsGiveFalseAndTouchNothing) {
 }
 
 TEST(WriteWholeFileTest, FailedWriteOrCloseGivesFalseAndKeepsWhatWasWritten) {
-  TempDir dir;
+  TempFolder dir;
   {
     FailingFileCalls full_disk(3);
     EXPECT_FALSE(WriteWholeFile(dir.Child("short.txt"), ToBytes("abcdef")));
@@ -66,7 +66,7 @@ TEST(WriteWholeFileTest, FailedWriteOrCloseGivesFalseAndKeepsWhatWasWritten) {
 }
 
 TEST(OpenExistingFileTest, RefusedPathsGiveZeroAndCreateNothing) {
-  TempDir dir;
+  TempFolder dir;
   EXPECT_EQ(OpenExistingFile(""), 0);
   EXPECT_EQ(OpenExistingFile(dir.Child("missing.txt")), 0);
   EXPECT_FALSE(PathExists(dir.Child("missing.txt")));
@@ -74,7 +74,7 @@ TEST(OpenExistingFileTest, RefusedPathsGiveZeroAndCreateNothing) {
 }
 
 TEST(OpenExistingFileTest, NumbersAreNeverZeroAndNeverHandedOutTwice) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.Child("book.txt");
   ASSERT_TRUE(WriteWholeFile(path, {}));
   FileNumber first = OpenExistingFile(path);
@@ -91,7 +91,7 @@ TEST(OpenExistingFileTest, NumbersAreNeverZeroAndNeverHandedOutTwice) {
 }
 
 TEST(WriteTextToFileTest, WritesFromTheStartWithoutCuttingThenAppends) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.Child("book.txt");
   ASSERT_TRUE(WriteWholeFile(path, ToBytes("abcdef")));
   FileNumber file = OpenExistingFile(path);
@@ -107,7 +107,7 @@ TEST(WriteTextToFileTest, WritesFromTheStartWithoutCuttingThenAppends) {
 }
 
 TEST(WriteTextToFileTest, UnknownAndClosedNumbersWriteNothing) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.Child("book.txt");
   ASSERT_TRUE(WriteWholeFile(path, {}));
   FileNumber file = OpenExistingFile(path);
@@ -123,7 +123,7 @@ TEST(WriteTextToFileTest, UnknownAndClosedNumbersWriteNothing) {
 }
 
 TEST(WriteTextToFileTest, FailedWriteSetsThePositionBack) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.Child("book.txt");
   ASSERT_TRUE(WriteWholeFile(path, {}));
   FileNumber file = OpenExistingFile(path);
@@ -140,7 +140,7 @@ TEST(WriteTextToFileTest, FailedWriteSetsThePositionBack) {
 }
 
 TEST(BookFileConcurrencyTest, JobsOpenWriteAndCloseAtOnce) {
-  TempDir dir;
+  TempFolder dir;
   constexpr int kThreads = 8;
   constexpr int kRecords = 200;
   std::vector<std::thread> threads;
@@ -161,7 +161,7 @@ TEST(BookFileConcurrencyTest, JobsOpenWriteAndCloseAtOnce) {
 }
 
 TEST(BookFileConcurrencyTest, CloseDuringWritesNeverLosesAStartedWrite) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.Child("book.txt");
   ASSERT_TRUE(WriteWholeFile(path, {}));
   FileNumber file = OpenExistingFile(path);
