@@ -212,7 +212,7 @@ void LoopbackServer::RunConnection(Socket socket) {
     std::lock_guard lock(mutex_);
     open_sockets_.erase(&connection.socket_);
   }
-  connection.socket_.ShutdownSend();
+  // In order, unless the handler asked for a reset.
   connection.socket_.Close();
 }
 

@@ -30,6 +30,8 @@ class Socket {
   /// A socket listening on 127.0.0.1 at an ephemeral port with room for `backlog` waiting
   /// connections; invalid when that fails.
   static Socket ListenOnLoopback(int backlog = 64);
+  /// A connection to 127.0.0.1:`port`, made before returning; invalid when refused.
+  static Socket ConnectToLoopback(int port);
   /// Starts a connection to 127.0.0.1:`port` without waiting for it to be accepted; invalid when
   /// the attempt cannot even begin.
   static Socket StartConnectToLoopback(int port);

@@ -56,6 +56,16 @@ Socket Socket::ListenOnLoopback(int backlog) {
   return socket;
 }
 
+Socket Socket::ConnectToLoopback(int port) {
+  Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!socket.valid()) return socket;
+  sockaddr_in address = LoopbackAddress(port);
+  if (::connect(Fd(socket.native_), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    socket.Close();
+  }
+  return socket;
+}
+
 Socket Socket::StartConnectToLoopback(int port) {
   Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!socket.valid()) return socket;
