@@ -224,7 +224,7 @@ TEST_F(MainWindowTest, JobCallsDoNothingOnceTheWindowIsGone) {
 }
 
 TEST_F(MainWindowTest, AClickDownloadsTheBookAndEndsWithTheCompletionLine) {
-  testing::TestSite site;
+  testing::LoopbackServer site;
   const std::string index = testing::ServeBook(site, "Title", "/a");
   auto window = Make({}, site.base_url());
   Show(*window);
@@ -240,7 +240,7 @@ TEST_F(MainWindowTest, AClickDownloadsTheBookAndEndsWithTheCompletionLine) {
 }
 
 TEST_F(MainWindowTest, TwoClicksRunTwoJobsEachWithTheAddressOfItsClick) {
-  testing::TestSite site;
+  testing::LoopbackServer site;
   const std::string first = testing::ServeBook(site, "First", "/first");
   const std::string second = testing::ServeBook(site, "Second", "/second");
   std::atomic<int> finished{0};

@@ -1,7 +1,6 @@
 #include "app/start_up.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -12,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -85,17 +83,13 @@ TEST(RunMainWindowDeathTest, ClosingWhileAJobRunsEndsWithCodeZeroAndKeepsTheReco
   const std::string output = std::getenv("CUIJIAN_APP_TEST_FOLDER");
   EXPECT_EXIT(
       {
-        static testing::TestSite site;
-        static std::atomic<bool> stalled{false};
-        site.server().set_pre_routing_handler(
-            [](const httplib::Request& request, httplib::Response&) {
-              if (request.path != "/slow/14.html")
-                return httplib::Server::HandlerResponse::Unhandled;
-              stalled = true;
-              std::this_thread::sleep_for(std::chrono::minutes(1));
-              return httplib::Server::HandlerResponse::Handled;
-            });
+        static testing::LoopbackServer site;
         const std::string index = testing::ServeBook(site, "Slow", "/slow");
+        // The second handled chapter is answered only after a minute.
+        testing::LoopbackServer::Page slow;
+        slow.body = testing::ChapterPage("Chapter 14", "text 14<br/>");
+        slow.delay = std::chrono::minutes(1);
+        site.Serve("/slow/14.html", slow);
         WindowOptions options;
         options.site_base_url = site.base_url();
         options.output_directory = output;
@@ -104,7 +98,7 @@ TEST(RunMainWindowDeathTest, ClosingWhileAJobRunsEndsWithCodeZeroAndKeepsTheReco
         window->ShowCentred();
         window->urlEdit()->setText(QString::fromStdString(index));
         window->downloadButton()->click();
-        PressEscWhen([] { return stalled.load(); });
+        PressEscWhen([] { return site.RequestCount("/slow/14.html") > 0; });
         EndProcess(QApplication::exec());
       },
       ::testing::ExitedWithCode(0), "");

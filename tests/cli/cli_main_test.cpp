@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/temp_dir.h"
-#include "tests/support/test_site.h"
+#include "tests/support/book_pages.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/temp_folder.h"
 
 extern char** environ;
 
@@ -15,7 +16,7 @@ namespace cuijian {
 namespace {
 
 using testing::ReadWholeFile;
-using testing::TempDir;
+using testing::TempFolder;
 
 struct CliRun {
   int exit_status = -1;
@@ -25,7 +26,7 @@ struct CliRun {
 
 // Runs the built cuijian-cli with `args`, its output and errors caught in files.
 CliRun RunCli(const std::vector<std::string>& args) {
-  TempDir dir;
+  TempFolder dir;
   const std::string out_path = dir.Child("out");
   const std::string err_path = dir.Child("err");
   posix_spawn_file_actions_t actions;
@@ -74,12 +75,12 @@ TEST(CliMainTest, UsageErrorsExitTwoWithUsageOnStandardError) {
 }
 
 TEST(CliMainTest, DownloadsIntoTheFolderAndReportsTheOutcome) {
-  testing::TestSite site;
+  testing::LoopbackServer site;
   std::vector<std::string> links(12, "/latest.html");
   links.push_back("/b/1.html");
   site.Serve("/b/", testing::BookIndexPage("Book", links));
   site.Serve("/b/1.html", testing::ChapterPage("One", "text"));
-  TempDir dir;
+  TempFolder dir;
 
   CliRun done =
       RunCli({"--site-base", site.base_url(), "--dir", dir.path(), site.base_url() + "/b/"});

@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "engine/book/book_files.h"
-#include "tests/engine/temp_dir.h"
+#include "tests/support/temp_folder.h"
 
 namespace cuijian {
 namespace {
 
 using testing::PathExists;
 using testing::ReadWholeFile;
-using testing::TempDir;
+using testing::TempFolder;
 
 Bytes ToBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
@@ -51,12 +51,12 @@ TEST(RunDirectoryTest, IsTheFolderOfThisProgramWithoutTrailingSlash) {
   const std::string folder = RunDirectory();
   ASSERT_FALSE(folder.empty());
   EXPECT_NE(folder.back(), '/');
-  EXPECT_TRUE(PathExists(folder + "/job_tests"));
+  EXPECT_TRUE(PathExists(folder + "/book_tests"));
   EXPECT_EQ(RunDirectory(), folder);
 }
 
 TEST(WriteWholeFileTest, CreatesOrEmptiesAndWritesEveryByte) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.Child("book.txt");
   const std::string data("a\0b\r\n\xCF\xC2", 7);  // zero bytes and code-page bytes pass as they are
   EXPECT_TRUE(WriteWholeFile(path, ToBytes(data)));
@@ -68,7 +68,7 @@ TEST(WriteWholeFileTest, CreatesOrEmptiesAndWritesEveryByte) {
 }
 
 TEST(WriteWholeFileTest, RefusedPathsGiveFalseAndTouchNothing) {
-  TempDir dir;
+  TempFolder dir;
   ASSERT_TRUE(WriteWholeFile(dir.Child("plain"), ToBytes("x")));
   EXPECT_FALSE(WriteWholeFile("", ToBytes("x")));
   EXPECT_FALSE(WriteWholeFile(dir.Child("missing/book.txt"), ToBytes("x")));
@@ -78,7 +78,7 @@ TEST(WriteWholeFileTest, RefusedPathsGiveFalseAndTouchNothing) {
 }
 
 TEST(WriteWholeFileTest, FailedWriteGivesFalseAndKeepsWhatWasWritten) {
-  TempDir dir;
+  TempFolder dir;
   {
     FileSizeLimit full_disk(3);
     EXPECT_FALSE(WriteWholeFile(dir.Child("short.txt"), ToBytes("abcdef")));
@@ -89,7 +89,7 @@ TEST(WriteWholeFileTest, FailedWriteGivesFalseAndKeepsWhatWasWritten) {
 // A FIFO, a device or a folder in a book's place is refused at once and left as it was: opening a
 // FIFO for writing would otherwise wait for a reader for ever.
 TEST(BookFileTest, AnythingButARegularFileIsRefusedWithoutBlocking) {
-  TempDir dir;
+  TempFolder dir;
   const std::string fifo = dir.Child("fifo.txt");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   const struct {
@@ -112,7 +112,7 @@ TEST(BookFileTest, AnythingButARegularFileIsRefusedWithoutBlocking) {
 }
 
 TEST(OpenExistingFileTest, RefusedPathsGiveZeroAndCreateNothing) {
-  TempDir dir;
+  TempFolder dir;
   EXPECT_EQ(OpenExistingFile(""), 0);
   EXPECT_EQ(OpenExistingFile(dir.Child("missing.txt")), 0);
   EXPECT_FALSE(PathExists(dir.Child("missing.txt")));
@@ -120,7 +120,7 @@ TEST(OpenExistingFileTest, RefusedPathsGiveZeroAndCreateNothing) {
 }
 
 TEST(OpenExistingFileTest, NumbersAreNeverZeroAndNeverHandedOutTwice) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.Child("book.txt");
   ASSERT_TRUE(WriteWholeFile(path, {}));
   FileNumber first = OpenExistingFile(path);
@@ -137,7 +137,7 @@ TEST(OpenExistingFileTest, NumbersAreNeverZeroAndNeverHandedOutTwice) {
 }
 
 TEST(WriteTextToFileTest, WritesFromTheStartWithoutCuttingThenAppends) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.Child("book.txt");
   ASSERT_TRUE(WriteWholeFile(path, ToBytes("abcdef")));
   FileNumber file = OpenExistingFile(path);
@@ -153,7 +153,7 @@ TEST(WriteTextToFileTest, WritesFromTheStartWithoutCuttingThenAppends) {
 }
 
 TEST(WriteTextToFileTest, UnknownAndClosedNumbersWriteNothing) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.Child("book.txt");
   ASSERT_TRUE(WriteWholeFile(path, {}));
   FileNumber file = OpenExistingFile(path);
@@ -171,7 +171,7 @@ TEST(WriteTextToFileTest, UnknownAndClosedNumbersWriteNothing) {
 // A record that does not fit leaves no fragment: the file is cut back to where it began, so a
 // later record follows the last whole one.
 TEST(WriteTextToFileTest, FailedWriteCutsTheFileBackToWhereItBegan) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.Child("book.txt");
   ASSERT_TRUE(WriteWholeFile(path, {}));
   FileNumber file = OpenExistingFile(path);
@@ -191,7 +191,7 @@ TEST(WriteTextToFileTest, FailedWriteCutsTheFileBackToWhereItBegan) {
 }
 
 TEST(BookFileConcurrencyTest, JobsOpenWriteAndCloseAtOnce) {
-  TempDir dir;
+  TempFolder dir;
   constexpr int kThreads = 8;
   constexpr int kRecords = 200;
   std::vector<std::thread> threads;
@@ -212,7 +212,7 @@ TEST(BookFileConcurrencyTest, JobsOpenWriteAndCloseAtOnce) {
 }
 
 TEST(BookFileConcurrencyTest, CloseDuringWritesNeverLosesAStartedWrite) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.Child("book.txt");
   ASSERT_TRUE(WriteWholeFile(path, {}));
   FileNumber file = OpenExistingFile(path);

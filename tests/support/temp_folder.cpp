@@ -1,4 +1,4 @@
-#include "tests/engine/temp_dir.h"
+#include "tests/support/temp_folder.h"
 
 #include <stdlib.h>
 
@@ -10,17 +10,19 @@
 
 namespace cuijian::testing {
 
-TempDir::TempDir() {
+TempFolder::TempFolder() {
   std::error_code error;
   std::string pattern = (std::filesystem::temp_directory_path(error) / "cuijian-XXXXXX").string();
-  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
 }
 
-TempDir::~TempDir() {
+TempFolder::~TempFolder() {
   if (path_.empty()) return;
   std::error_code error;
   std::filesystem::remove_all(path_, error);
 }
+
+std::vector<std::string> TempFolder::Names() const { return FolderNames(path_); }
 
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
