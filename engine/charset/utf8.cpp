@@ -60,15 +60,19 @@ bool IsValidUtf8(std::string_view text) {
   while (true) {
     p = SkipAscii(p, end);
     if (p == end) return true;
-    // Chinese text is mostly three-byte sequences: check those inline before the general step.
-    if ((*p & 0xF0) == 0xE0 && end - p >= 3 && (p[2] & 0xC0) == 0x80) {
-      const std::uint8_t b = *p;
-      const std::uint8_t low = b == 0xE0 ? 0xA0 : 0x80;
-      const std::uint8_t high = b == 0xED ? 0x9F : 0xBF;
-      if (!InRange(p[1], low, high)) return false;
+    // Chinese text is long runs of three-byte sequences: check them in a tight loop. Only E0
+    // (overlong forms) and ED (surrogates) narrow the second byte's range.
+    while (end - p >= 3 && (p[0] & 0xF0) == 0xE0) {
+      const std::uint8_t b = p[0];
+      const bool plain = b != 0xE0 && b != 0xED;
+      if (plain ? ((p[1] & 0xC0) != 0x80)
+                : !InRange(p[1], b == 0xE0 ? 0xA0 : 0x80, b == 0xED ? 0x9F : 0xBF)) {
+        return false;
+      }
+      if ((p[2] & 0xC0) != 0x80) return false;
       p += 3;
-      continue;
     }
+    if (p == end || *p < 0x80) continue;
     const Utf8Step step = NextUtf8(p, end);
     if (!step.valid) return false;
     p += step.length;
