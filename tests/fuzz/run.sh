@@ -16,6 +16,7 @@ targets=(
   "decode_fuzzer 16384"
   "book_file_name_fuzzer 1024"
   "job_fuzzer 8192"
+  "family_page_fuzzer 16384"
 )
 
 work="$(mktemp -d)"
