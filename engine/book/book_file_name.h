@@ -12,4 +12,7 @@ namespace cuijian {
 /// its extension, else by its host, else by "book"; leading dots are never kept.
 std::string BookFileName(std::string_view title, std::string_view index_url);
 
+/// BookFileName for a title in UTF-8.
+std::string BookFileNameFromUtf8(std::string_view title, std::string_view index_url);
+
 }  // namespace cuijian

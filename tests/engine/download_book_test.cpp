@@ -246,6 +246,8 @@ TEST_F(DownloadBookTest, OtherFailedFetchesAreNotRetried) {
 TEST_F(DownloadBookTest, UnreachableChapterSiteFailsEveryChapter) {
   site_.Serve("/far/", BookIndexPage("书", WithChapters({"/far/1.html", "/far/2.html"})));
   BookJob job = Job("/far/");
+  // The index lies elsewhere than the site base, so our own site's rules are asked for by name.
+  job.rules = SiteRulesChoice::kOwn;
   job.site_base_url = "http://127.0.0.1:" + std::to_string(UnusedPort());
   EXPECT_EQ(DownloadBook(job), BookOutcome::kChaptersFailed);
   EXPECT_TRUE(FolderNames(dir_.path()).empty());
