@@ -267,6 +267,23 @@ std::optional<std::string> HtmlDocument::Text(std::string_view xpath, HtmlNode* 
   return std::string(TrimBlanks(AsView(text.get())));
 }
 
+HtmlNode* HtmlDocument::Root() const {
+  return doc_ == nullptr ? nullptr : xmlDocGetRootElement(doc_.get());
+}
+
+std::vector<HtmlNode*> Elements(HtmlNode* root, std::string_view name) {
+  std::vector<HtmlNode*> elements;
+  Walk(
+      root,
+      [&](const xmlNode* node) {
+        if (node->type != XML_ELEMENT_NODE) return false;
+        if (ElementName(node) == name) elements.push_back(const_cast<xmlNode*>(node));
+        return true;
+      },
+      [](const xmlNode*) {});
+  return elements;
+}
+
 std::string ElementName(const HtmlNode* node) {
   std::string name(node == nullptr ? std::string_view() : NameOf(node));
   for (char& c : name) {

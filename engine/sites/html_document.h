@@ -37,6 +37,9 @@ class HtmlDocument {
   /// empty when the expression is bad, gives no node set, or selects nothing.
   std::vector<HtmlNode*> Nodes(std::string_view xpath, HtmlNode* context = nullptr) const;
 
+  /// The page's root element; null when the page is empty.
+  HtmlNode* Root() const;
+
   /// The text `xpath` gives: a node set gives its first node's InlineText, any other result its
   /// XPath string value; nothing when the expression is bad or selects no node.
   std::optional<std::string> Text(std::string_view xpath, HtmlNode* context = nullptr) const;
@@ -47,6 +50,10 @@ class HtmlDocument {
   };
   std::unique_ptr<_xmlDoc, DocFree> doc_;
 };
+
+/// The elements named `name` (lower case) under `root`, in document order; empty when none or
+/// `root` is null. A plain tree walk: much quicker than XPath's "//" on long lists.
+std::vector<HtmlNode*> Elements(HtmlNode* root, std::string_view name);
 
 /// The node's element name in lower case ("" for text, comment and other non-element nodes).
 std::string ElementName(const HtmlNode* node);

@@ -35,6 +35,16 @@ TEST(HtmlDocumentTest, SelectsNodesInPageOrder) {
   EXPECT_EQ(doc.Nodes("./a", items[1]).size(), 1u);
 }
 
+TEST(HtmlDocumentTest, ElementsByNameWithoutXPath) {
+  const HtmlDocument doc(kPage);
+  EXPECT_EQ(ElementName(doc.Root()), "html");
+  EXPECT_EQ(Elements(doc.Root(), "a"), doc.Nodes("//a"));
+  EXPECT_EQ(Elements(doc.Root(), "li"), doc.Nodes("//li"));
+  EXPECT_TRUE(Elements(doc.Root(), "table").empty());
+  EXPECT_TRUE(Elements(nullptr, "a").empty());
+  EXPECT_EQ(HtmlDocument("").Root(), nullptr);
+}
+
 TEST(HtmlDocumentTest, TextOfNodesAttributesAndStrings) {
   const HtmlDocument doc(kPage);
   EXPECT_EQ(doc.Text("//h1"), "书名&续");
