@@ -45,6 +45,7 @@ class HtmlDocument {
   std::optional<std::string> Text(std::string_view xpath, HtmlNode* context = nullptr) const;
 
  private:
+  friend bool XPathCompiles(const std::string& expression, std::string* error);
   struct DocFree {
     void operator()(_xmlDoc* doc) const;
   };
@@ -80,7 +81,8 @@ std::string JoinCleanLines(const std::vector<std::string>& lines,
 /// `text` without leading and trailing ASCII blanks, NBSP and U+3000.
 std::string_view TrimBlanks(std::string_view text);
 
-/// Whether `expression` is a valid XPath expression; when not, `error` (if given) says why.
+/// Whether `expression` is a valid XPath expression that evaluates without error on an empty
+/// page; when not, false and `error` (if given) says why.
 bool XPathCompiles(const std::string& expression, std::string* error = nullptr);
 
 /// True when `a` comes before `b` in its document.
