@@ -438,8 +438,8 @@ std::string JoinCleanLines(const std::vector<std::string>& lines,
   std::string text;
   bool empty_pending = false;
   for (const std::string& raw : lines) {
-    const bool dropped = std::any_of(drop.begin(), drop.end(), [&raw](const std::string& part) {
-      return !part.empty() && raw.find(part) != std::string::npos;
+    const bool dropped = std::any_of(drop.begin(), drop.end(), [&raw](const std::string& word) {
+      return !word.empty() && raw.find(word) != std::string::npos;
     });
     if (dropped) continue;
     const std::string_view line = TrimEnd(raw);
