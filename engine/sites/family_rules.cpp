@@ -72,6 +72,21 @@ std::size_t DirectTextSize(const xmlNode* node) {
   return size;
 }
 
+// The entries of list `dl`: the `a` elements with an href inside its dd elements.
+std::vector<HtmlNode*> ListEntries(HtmlNode* dl) {
+  std::vector<HtmlNode*> entries;
+  for (HtmlNode* a : Elements(dl, "a")) {
+    if (xmlHasProp(a, reinterpret_cast<const xmlChar*>("href")) == nullptr) continue;
+    for (const xmlNode* up = a->parent; up != nullptr && up != dl; up = up->parent) {
+      if (ElementName(up) == "dd") {
+        entries.push_back(a);
+        break;
+      }
+    }
+  }
+  return entries;
+}
+
 std::string FirstText(const HtmlDocument& doc, std::string_view xpath) {
   for (HtmlNode* node : doc.Nodes(xpath)) {
     std::string text = InlineText(node);
@@ -138,16 +153,18 @@ IndexReading ReadFamilyIndex(std::string_view utf8_page) {
     if (!reading.title.empty()) break;
   }
 
-  constexpr std::string_view kEntries = ".//dd//a[@href]";
   HtmlNode* best = nullptr;
-  std::size_t best_count = 0;
-  for (HtmlNode* dl : doc.Nodes("//dl")) {
-    const std::size_t count = doc.Nodes(kEntries, dl).size();
-    if (count > best_count) best = dl, best_count = count;
+  std::vector<HtmlNode*> best_entries;
+  for (HtmlNode* dl : Elements(doc.Root(), "dl")) {
+    std::vector<HtmlNode*> entries = ListEntries(dl);
+    if (entries.size() > best_entries.size()) best = dl, best_entries = std::move(entries);
   }
   if (best != nullptr) {
-    reading.chapters =
-        PickChapterList(doc.Nodes(kEntries, best), doc.Nodes(".//dt[contains(., '正文')]", best));
+    std::vector<HtmlNode*> body_dts;
+    for (HtmlNode* dt : Elements(best, "dt")) {
+      if (InlineText(dt).find("正文") != std::string::npos) body_dts.push_back(dt);
+    }
+    reading.chapters = PickChapterList(best_entries, body_dts);
   }
   return reading;
 }

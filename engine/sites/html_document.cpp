@@ -43,12 +43,63 @@ std::string_view AsView(const xmlChar* text) {
                          : std::string_view(reinterpret_cast<const char*>(text));
 }
 
+// What an XPath error code means; libxml2 2.9 leaves the message of XPath errors empty.
+std::string_view XPathProblem(int code) {
+  switch (code) {
+    case XML_XPATH_NUMBER_ERROR:
+      return "bad number";
+    case XML_XPATH_UNFINISHED_LITERAL_ERROR:
+    case XML_XPATH_START_LITERAL_ERROR:
+      return "unfinished string";
+    case XML_XPATH_VARIABLE_REF_ERROR:
+    case XML_XPATH_UNDEF_VARIABLE_ERROR:
+      return "unknown variable";
+    case XML_XPATH_INVALID_PREDICATE_ERROR:
+      return "bad predicate";
+    case XML_XPATH_UNCLOSED_ERROR:
+      return "unclosed bracket";
+    case XML_XPATH_UNKNOWN_FUNC_ERROR:
+      return "unknown function";
+    case XML_XPATH_INVALID_OPERAND:
+    case XML_XPATH_INVALID_TYPE:
+      return "wrong value type";
+    case XML_XPATH_INVALID_ARITY:
+      return "wrong number of arguments";
+    case XML_XPATH_INVALID_CHAR_ERROR:
+      return "bad character";
+    default:
+      return "invalid expression";
+  }
+}
+
 // Keeps libxml2's XPath messages off stderr; the last one is kept when someone wants it.
 void KeepXPathError(void* user_data, xmlErrorPtr error) {
-  if (user_data == nullptr || error == nullptr || error->message == nullptr) return;
+  if (user_data == nullptr || error == nullptr) return;
   std::string& message = *static_cast<std::string*>(user_data);
-  message = TrimBlanks(error->message);
+  message = XPathProblem(error->code);
+  // While compiling, libxml2 notes the expression and how far it got.
+  if (error->str1 != nullptr && error->int1 >= 0) {
+    message += " at character " + std::to_string(error->int1 + 1);
+  }
 }
+
+void Silent(void*, const char*, ...) {}
+
+// Keeps libxml2's plain-text error output (kept per thread) off stderr while it lives, and puts
+// back what was there before.
+class QuietErrors {
+ public:
+  QuietErrors() : old_(xmlGenericError), old_context_(xmlGenericErrorContext) {
+    xmlSetGenericErrorFunc(nullptr, Silent);
+  }
+  ~QuietErrors() { xmlSetGenericErrorFunc(old_context_, old_); }
+  QuietErrors(const QuietErrors&) = delete;
+  QuietErrors& operator=(const QuietErrors&) = delete;
+
+ private:
+  xmlGenericErrorFunc old_;
+  void* old_context_;
+};
 
 // A context over `doc` (may be null: XPath then works on no document) that reports into
 // `message`.
@@ -64,6 +115,7 @@ XPathContextPtr NewContext(xmlDoc* doc, std::string* message) {
 // Evaluates `xpath` from `node` (the document when null); null on a bad expression.
 XPathObjectPtr Evaluate(xmlDoc* doc, std::string_view xpath, xmlNode* node) {
   if (doc == nullptr) return nullptr;
+  const QuietErrors quiet;
   std::string message;
   XPathContextPtr context = NewContext(doc, &message);
   if (context == nullptr) return nullptr;
@@ -267,6 +319,23 @@ std::optional<std::string> HtmlDocument::Text(std::string_view xpath, HtmlNode* 
   return std::string(TrimBlanks(AsView(text.get())));
 }
 
+HtmlNode* HtmlDocument::Root() const {
+  return doc_ == nullptr ? nullptr : xmlDocGetRootElement(doc_.get());
+}
+
+std::vector<HtmlNode*> Elements(HtmlNode* root, std::string_view name) {
+  std::vector<HtmlNode*> elements;
+  Walk(
+      root,
+      [&](const xmlNode* node) {
+        if (node->type != XML_ELEMENT_NODE) return false;
+        if (ElementName(node) == name) elements.push_back(const_cast<xmlNode*>(node));
+        return true;
+      },
+      [](const xmlNode*) {});
+  return elements;
+}
+
 std::string ElementName(const HtmlNode* node) {
   std::string name(node == nullptr ? std::string_view() : NameOf(node));
   for (char& c : name) {
@@ -369,8 +438,8 @@ std::string JoinCleanLines(const std::vector<std::string>& lines,
   std::string text;
   bool empty_pending = false;
   for (const std::string& raw : lines) {
-    const bool dropped = std::any_of(drop.begin(), drop.end(), [&raw](const std::string& part) {
-      return !part.empty() && raw.find(part) != std::string::npos;
+    const bool dropped = std::any_of(drop.begin(), drop.end(), [&raw](const std::string& word) {
+      return !word.empty() && raw.find(word) != std::string::npos;
     });
     if (dropped) continue;
     const std::string_view line = TrimEnd(raw);
@@ -403,17 +472,23 @@ std::string_view TrimBlanks(std::string_view text) {
 
 bool XPathCompiles(const std::string& expression, std::string* error) {
   EnsureXmlLibrary();
+  // Unknown functions and variables, and some unfinished calls, show only when evaluated: the
+  // expression is tried once on an empty page too.
+  const HtmlDocument empty_page("<html><body></body></html>");
+  const QuietErrors quiet;
   std::string message;
-  const XPathContextPtr context = NewContext(nullptr, &message);
-  if (context == nullptr) {
-    if (error != nullptr) *error = "out of memory";
-    return false;
+  const XPathContextPtr context = NewContext(empty_page.doc_.get(), &message);
+  bool valid = false;
+  if (context != nullptr) {
+    const XPathCompPtr compiled(
+        xmlXPathCtxtCompile(context.get(), reinterpret_cast<const xmlChar*>(expression.c_str())));
+    if (compiled != nullptr) {
+      context->node = xmlDocGetRootElement(empty_page.doc_.get());
+      valid = XPathObjectPtr(xmlXPathCompiledEval(compiled.get(), context.get())) != nullptr;
+    }
   }
-  const XPathCompPtr compiled(
-      xmlXPathCtxtCompile(context.get(), reinterpret_cast<const xmlChar*>(expression.c_str())));
-  if (compiled != nullptr) return true;
-  if (error != nullptr) *error = message.empty() ? "invalid expression" : message;
-  return false;
+  if (!valid && error != nullptr) *error = message.empty() ? "invalid expression" : message;
+  return valid;
 }
 
 bool ComesBefore(const HtmlNode* a, const HtmlNode* b) {

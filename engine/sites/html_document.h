@@ -37,16 +37,24 @@ class HtmlDocument {
   /// empty when the expression is bad, gives no node set, or selects nothing.
   std::vector<HtmlNode*> Nodes(std::string_view xpath, HtmlNode* context = nullptr) const;
 
+  /// The page's root element; null when the page is empty.
+  HtmlNode* Root() const;
+
   /// The text `xpath` gives: a node set gives its first node's InlineText, any other result its
   /// XPath string value; nothing when the expression is bad or selects no node.
   std::optional<std::string> Text(std::string_view xpath, HtmlNode* context = nullptr) const;
 
  private:
+  friend bool XPathCompiles(const std::string& expression, std::string* error);
   struct DocFree {
     void operator()(_xmlDoc* doc) const;
   };
   std::unique_ptr<_xmlDoc, DocFree> doc_;
 };
+
+/// The elements named `name` (lower case) under `root`, in document order; empty when none or
+/// `root` is null. A plain tree walk: much quicker than XPath's "//" on long lists.
+std::vector<HtmlNode*> Elements(HtmlNode* root, std::string_view name);
 
 /// The node's element name in lower case ("" for text, comment and other non-element nodes).
 std::string ElementName(const HtmlNode* node);
@@ -73,7 +81,8 @@ std::string JoinCleanLines(const std::vector<std::string>& lines,
 /// `text` without leading and trailing ASCII blanks, NBSP and U+3000.
 std::string_view TrimBlanks(std::string_view text);
 
-/// Whether `expression` is a valid XPath expression; when not, `error` (if given) says why.
+/// Whether `expression` is a valid XPath expression that evaluates without error on an empty
+/// page; when not, false and `error` (if given) says why.
 bool XPathCompiles(const std::string& expression, std::string* error = nullptr);
 
 /// True when `a` comes before `b` in its document.

@@ -35,6 +35,16 @@ TEST(HtmlDocumentTest, SelectsNodesInPageOrder) {
   EXPECT_EQ(doc.Nodes("./a", items[1]).size(), 1u);
 }
 
+TEST(HtmlDocumentTest, ElementsByNameWithoutXPath) {
+  const HtmlDocument doc(kPage);
+  EXPECT_EQ(ElementName(doc.Root()), "html");
+  EXPECT_EQ(Elements(doc.Root(), "a"), doc.Nodes("//a"));
+  EXPECT_EQ(Elements(doc.Root(), "li"), doc.Nodes("//li"));
+  EXPECT_TRUE(Elements(doc.Root(), "table").empty());
+  EXPECT_TRUE(Elements(nullptr, "a").empty());
+  EXPECT_EQ(HtmlDocument("").Root(), nullptr);
+}
+
 TEST(HtmlDocumentTest, TextOfNodesAttributesAndStrings) {
   const HtmlDocument doc(kPage);
   EXPECT_EQ(doc.Text("//h1"), "书名&续");
@@ -80,13 +90,34 @@ TEST(HtmlDocumentTest, ParsesOnSeveralThreadsAtOnce) {
   for (std::size_t count : counts) EXPECT_EQ(count, 40u);
 }
 
-TEST(HtmlDocumentTest, XPathCheckSaysWhy) {
+struct XPathCase {
+  const char* name;
+  std::string expression;
+  std::string error;  // "" when valid
+};
+void PrintTo(const XPathCase& c, std::ostream* out) { *out << c.name; }
+
+class XPathCompilesTest : public ::testing::TestWithParam<XPathCase> {};
+
+TEST_P(XPathCompilesTest, SaysWhyNot) {
   std::string why;
-  EXPECT_TRUE(XPathCompiles("//div[@id='content']", &why));
-  EXPECT_FALSE(XPathCompiles("//div[@id='content'", &why));
-  EXPECT_FALSE(why.empty());
-  EXPECT_FALSE(XPathCompiles("", &why));
+  EXPECT_EQ(XPathCompiles(GetParam().expression, &why), GetParam().error.empty());
+  EXPECT_EQ(why, GetParam().error);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Expressions, XPathCompilesTest,
+    ::testing::Values(XPathCase{"Path", "//div[@id='content']/p", ""},
+                      XPathCase{"StringFunction", "normalize-space(//h1)", ""},
+                      XPathCase{"Empty", "", "invalid expression at character 1"},
+                      XPathCase{"OpenPredicate", "//h1[", "invalid expression at character 6"},
+                      XPathCase{"UnfinishedString", "//a[@id='x",
+                                "unfinished string at character 11"},
+                      XPathCase{"UnknownFunction", "shout(//a)", "unknown function"},
+                      // Predicates run only on nodes: the empty page cannot tell.
+                      XPathCase{"UnknownFunctionInPredicate", "//a[shout()]", ""},
+                      XPathCase{"UnfinishedCall", "count(", "wrong number of arguments"},
+                      XPathCase{"UnknownVariable", "$x", "unknown variable"}));
 
 struct Utf8Case {
   const char* name;

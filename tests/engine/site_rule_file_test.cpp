@@ -159,7 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
         MistakeCase{"UnknownTable", std::string(kGoodFile) + "[extra]\nkey = 1\n",
                     "11: unknown key 'extra'"},
         MistakeCase{"BadXPath", GoodFileWith(5, "chapter_links = \"//dd/a[@href\""),
-                    "5: 'chapter_links' is not a valid XPath expression: "},
+                    "5: 'chapter_links' is not a valid XPath expression: bad predicate at "
+                    "character 13"},
+        MistakeCase{"UnknownXPathFunction", GoodFileWith(8, "chapter_text = \"foo(//div)\""),
+                    "8: 'chapter_text' is not a valid XPath expression: unknown function"},
         MistakeCase{"EmptyXPath", GoodFileWith(7, "chapter_title = \"\""),
                     "7: 'chapter_title' is not a valid XPath expression"},
         MistakeCase{"FirstMistakeByLine", GoodFileWith(4, "book_title = \"//h1[\"") + "more = 1\n",
