@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -45,6 +46,14 @@ TEST(EndProcessDeathTest, FlushesOutputAndEndsAtOnceWhileThreadsRun) {
         EndProcess(3);
       },
       ::testing::ExitedWithCode(3), "still buffered");
+}
+
+TEST(SetProgramVersion, GivesTheApplicationTheProjectVersion) {
+  SetProgramVersion();
+  const QString version = QCoreApplication::applicationVersion();
+  EXPECT_EQ(version, QStringLiteral(CUIJIAN_VERSION));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")).match(version).hasMatch())
+      << version.toStdString();
 }
 
 // Presses Esc in the active window as soon as `ready` says so.
@@ -91,11 +100,11 @@ TEST(RunMainWindowDeathTest, ClosingWhileAJobRunsEndsWithCodeZeroAndKeepsTheReco
         slow.delay = std::chrono::minutes(1);
         site.Serve("/slow/14.html", slow);
         WindowOptions options;
-        options.site_base_url = site.base_url();
-        options.output_directory = output;
+        options.siteBaseUrl = site.base_url();
+        options.outputDirectory = output;
         // Never deleted, as in the program: the job may still call into it.
         auto* window = new MainWindow(options);
-        window->ShowCentred();
+        window->showCentred();
         window->urlEdit()->setText(QString::fromStdString(index));
         window->downloadButton()->click();
         PressEscWhen([] { return site.RequestCount("/slow/14.html") > 0; });
