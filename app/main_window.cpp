@@ -18,6 +18,7 @@
 #include "engine/book/book_file.h"
 #include "engine/charset/code_page.h"
 #include "engine/sites/site_base_url.h"
+#include "engine/sites/site_rule_file.h"
 
 namespace cuijian {
 namespace {
@@ -119,6 +120,11 @@ BookJob MainWindow::makeJob() {
     });
   };
   job.site_base_url = Cp936ToUtf8(m_siteBaseUrl);
+  // The user's site rule files, read anew for each job so that an edited file counts at once.
+  // With no place to warn, a file with a mistake stops a book that rule files would read.
+  sites::RuleFolder rules = sites::ReadSiteRuleFolder(sites::UserRuleFolder());
+  job.rule_files = std::move(rules.rules);
+  if (!rules.bad_files.empty()) job.bad_rule_file = rules.bad_files.front();
   job.output_directory = m_outputDirectory;
   return job;
 }

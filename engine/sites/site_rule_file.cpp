@@ -200,6 +200,7 @@ RuleFolder ReadSiteRuleFolder(const std::string& folder) {
       result.rules.push_back(std::move(*read.rules));
     } else {
       result.warnings.push_back(std::move(read.error));
+      result.bad_files.push_back(file.string());
     }
   }
   return result;

@@ -36,8 +36,9 @@ RuleFileResult ReadSiteRuleFile(const std::string& path);
 
 /// The rule files of a folder.
 struct RuleFolder {
-  std::vector<SiteRules> rules;       // by file name
-  std::vector<std::string> warnings;  // one per bad file (skipped), or an unreadable folder
+  std::vector<SiteRules> rules;        // by file name
+  std::vector<std::string> warnings;   // one per bad file (skipped), or an unreadable folder
+  std::vector<std::string> bad_files;  // the paths of the bad files
 };
 
 /// Every *.toml file in `folder`, sorted by name; bad files come back as warnings and are
