@@ -33,6 +33,11 @@ class FaultyBookFiles : public BookFiles {
     return replace_fault.empty() ? real().Replace(from, to) : FileResult::Failed(replace_fault);
   }
   bool Remove(const std::string& path) override { return real().Remove(path); }
+  FileNumber OpenAtEnd(const std::string& path) override { return real().OpenAtEnd(path); }
+  std::optional<std::string> ReadWhole(const std::string& path) override {
+    return real().ReadWhole(path);
+  }
+  std::unique_ptr<FileLock> Lock(const std::string& path) override { return real().Lock(path); }
 
  private:
   static BookFiles& real() { return SystemBookFiles(); }
