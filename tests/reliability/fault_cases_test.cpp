@@ -146,6 +146,8 @@ struct World {
 struct FaultCase {
   std::string name;
   std::function<void(World&)> arrange;
+  // Set while the program does not behave as the case expects: the case is skipped with it.
+  std::string skip_reason = {};
 };
 
 void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.name; }
@@ -186,9 +188,7 @@ std::vector<FaultCase> FaultCases() {
                         Whole("1 chapters failed: 14")};
          w.files = {{"Book.txt", kOlderBook}};
        }},
-      // Disabled: a page that arrives without chapter text still gets an empty record (its
-      // title, CR LF), and these count as written, so the older book is replaced by "\r\n\r\n".
-      {"DISABLED_NotFoundChaptersKeepTheOlderBook",
+      {"NotFoundChaptersKeepTheOlderBook",
        [](World& w) {
          LoopbackServer& site = w.AddServer();
          site.Serve("/b/", IndexPage("Book", 2));
@@ -202,7 +202,9 @@ std::vector<FaultCase> FaultCases() {
                         Whole("chapter 15/15 failed: " + site.Url(ChapterPath(2)) + reason),
                         Whole("2 chapters failed: 14 15")};
          w.files = {{"Book.txt", kOlderBook}};
-       }},
+       },
+       "a page that arrives without chapter text still gets a record (its empty title and CR LF) "
+       "that counts as written, so the older book is replaced by \"\\r\\n\\r\\n\""},
       // The hidden file a killed job left behind is written over and takes the book's place.
       {"FinishedJobReplacesTheOlderBook",
        [](World& w) {
@@ -503,6 +505,7 @@ std::vector<std::string> Lines(const std::string& text) {
 class FaultCaseTest : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(FaultCaseTest, CliEndsAsExpected) {
+  if (!GetParam().skip_reason.empty()) GTEST_SKIP() << GetParam().skip_reason;
   World world;
   ASSERT_FALSE(world.dir.path().empty());
   GetParam().arrange(world);
