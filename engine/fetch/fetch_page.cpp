@@ -164,9 +164,12 @@ class PaceCheck {
 struct Transfer {
   explicit Transfer(const FetchLimits& limits)
       : max_body_bytes(limits.max_body_bytes),
+        cancel(limits.cancel),
         pace(limits.slow_window, limits.min_bytes_per_second) {}
 
   std::size_t max_body_bytes = 0;
+  const std::atomic<bool>* cancel = nullptr;
+  bool cancelled = false;
   PaceCheck pace;
   bool too_slow = false;
   // Our own site's request: the body is read to the end of the connection.
@@ -297,6 +300,10 @@ Bytes JoinBlocks(std::vector<Bytes>& blocks, std::size_t total) {
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto& t = *static_cast<Transfer*>(user);
+  if (t.cancel && t.cancel->load()) {
+    t.cancelled = true;
+    return 1;  // aborts the transfer
+  }
   if (t.pace.Keep(t.received)) return 0;
   t.too_slow = true;
   return 1;  // aborts the transfer
@@ -382,6 +389,7 @@ FetchedPage Perform(CURL* easy, const std::string& url, const FetchLimits& limit
     return PageNotFetched(FetchOutcome::kTooLarge,
                           "body over " + std::to_string(limits.max_body_bytes >> 20) + " MiB");
   }
+  if (transfer.cancelled) return missing("stopped");
   // A page too slow or not whole in time is dropped, however much of it came.
   if (transfer.too_slow) return missing(transfer.pace.Reason());
   if (result == CURLE_OPERATION_TIMEDOUT) return missing(client_reason);

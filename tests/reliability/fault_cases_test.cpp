@@ -138,16 +138,17 @@ struct World {
   void Place(const std::string& name, const std::string& bytes) const {
     std::ofstream(dir.Child(name), std::ios::binary) << bytes;
   }
-  void Run(const std::string& site_base, const std::string& index_url) {
-    args = {"--site-base", site_base, "--dir", dir.path(), index_url};
+  void Run(const std::string& site_base, const std::string& index_url,
+           std::vector<std::string> options = {}) {
+    args = {"--site-base", site_base, "--dir", dir.path()};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(index_url);
   }
 };
 
 struct FaultCase {
   std::string name;
   std::function<void(World&)> arrange;
-  // Set while the program does not behave as the case expects: the case is skipped with it.
-  std::string skip_reason = {};
 };
 
 void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.name; }
@@ -181,7 +182,8 @@ std::vector<FaultCase> FaultCases() {
          LoopbackServer& site = w.AddBook("Book", 1);
          const std::string closed = "http://127.0.0.1:" + std::to_string(testing::UnusedPort());
          w.Place("Book.txt", kOlderBook);
-         w.Run(closed, site.Url("/b/"));
+         // The index lies elsewhere than the site base: our own site's rules by name.
+         w.Run(closed, site.Url("/b/"), {"--rules", "own"});
          w.exit_status = 1;
          w.out_lines = {Progress("Book", 1, 1, ""), Incomplete("Book", 1)};
          w.err_lines = {Begins("chapter 14/14 failed: " + closed + ChapterPath(1) + ": "),
@@ -202,9 +204,7 @@ std::vector<FaultCase> FaultCases() {
                         Whole("chapter 15/15 failed: " + site.Url(ChapterPath(2)) + reason),
                         Whole("2 chapters failed: 14 15")};
          w.files = {{"Book.txt", kOlderBook}};
-       },
-       "a page that arrives without chapter text still gets a record (its empty title and CR LF) "
-       "that counts as written, so the older book is replaced by \"\\r\\n\\r\\n\""},
+       }},
       // The hidden file a killed job left behind is written over and takes the book's place.
       {"FinishedJobReplacesTheOlderBook",
        [](World& w) {
@@ -235,10 +235,14 @@ std::vector<FaultCase> FaultCases() {
            };
            w.exit_status = kKilled;
            w.out_lines = {Progress("Book", 1, 3), Progress("Book", 2, 3)};
+           // A killed job cannot remove its lock file; the system has released the lock, and
+           // the next job takes it over.
            if (older) {
-             w.files = {{"Book.txt", kOlderBook}, {".Book.txt.part", Record(1) + Record(2)}};
+             w.files = {{"Book.txt", kOlderBook},
+                        {".Book.txt.part", Record(1) + Record(2)},
+                        {".Book.txt.lock", ""}};
            } else {
-             w.files = {{"Book.txt", Record(1) + Record(2)}};
+             w.files = {{"Book.txt", Record(1) + Record(2)}, {".Book.txt.lock", ""}};
            }
          }});
   }
@@ -303,7 +307,7 @@ std::vector<FaultCase> FaultCases() {
                      LoopbackServer& site = w.AddServer();
                      const std::string port = ":" + std::to_string(other.port()) + "/x";
                      site.Serve("/b/", IndexPage("Book", {port, ".other/x"}));
-                     w.Run("http://127.0.0.1", site.Url("/b/"));
+                     w.Run("http://127.0.0.1", site.Url("/b/"), {"--rules", "own"});
                      w.exit_status = 1;
                      w.out_lines = {Progress("Book", 1, 2, ""), Progress("Book", 2, 2, ""),
                                     Incomplete("Book", 2)};
@@ -476,9 +480,10 @@ CliRun RunCli(const World& world) {
 }
 
 // The folder's entries: a regular file's bytes, kFifo for a FIFO, "<other>" for anything else.
+// The books' state files are left to the update tests.
 std::map<std::string, std::string> FolderContents(const TempFolder& dir) {
   std::map<std::string, std::string> contents;
-  for (const std::string& name : dir.Names()) {
+  for (const std::string& name : testing::BookFolderNames(dir.path())) {
     struct stat status {};
     std::string& content = contents[name];
     if (::lstat(dir.Child(name).c_str(), &status) != 0) {
@@ -505,7 +510,6 @@ std::vector<std::string> Lines(const std::string& text) {
 class FaultCaseTest : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(FaultCaseTest, CliEndsAsExpected) {
-  if (!GetParam().skip_reason.empty()) GTEST_SKIP() << GetParam().skip_reason;
   World world;
   ASSERT_FALSE(world.dir.path().empty());
   GetParam().arrange(world);
