@@ -1,54 +1,20 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
 
+#include "tests/cli/cli_process.h"
 #include "tests/support/book_pages.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/temp_folder.h"
 
-extern char** environ;
-
 namespace cuijian {
 namespace {
 
+using testing::CliRun;
 using testing::ReadWholeFile;
+using testing::RunCli;
 using testing::TempFolder;
-
-struct CliRun {
-  int exit_status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the built cuijian-cli with `args`, its output and errors caught in files.
-CliRun RunCli(const std::vector<std::string>& args) {
-  TempFolder dir;
-  const std::string out_path = dir.Child("out");
-  const std::string err_path = dir.Child("err");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT, 0644);
-  std::vector<std::string> all = {CUIJIAN_CLI_PATH};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : all) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  CliRun run;
-  pid_t pid = 0;
-  int spawned = posix_spawn(&pid, CUIJIAN_CLI_PATH, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return run;
-  int status = 0;
-  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
-  run.out = ReadWholeFile(out_path);
-  run.err = ReadWholeFile(err_path);
-  return run;
-}
 
 TEST(CliMainTest, HelpGoesToStandardOutput) {
   CliRun run = RunCli({"--help"});
