@@ -22,7 +22,6 @@
 namespace cuijian {
 namespace {
 
-using testing::FolderNames;
 using testing::LoopbackServer;
 using testing::ReadWholeFile;
 using testing::TempFolder;
@@ -352,7 +351,7 @@ TEST_P(TemplateCharsetTest, TitleAndTextArriveWhole) {
   TempFolder dir;
   JobRecorder recorder;
   EXPECT_EQ(DownloadBook(recorder.Job(site.Url("/b/"), dir.path())), BookOutcome::kComplete);
-  EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"某书.txt"});
+  EXPECT_EQ(testing::BookFolderNames(dir.path()), std::vector<std::string>{"某书.txt"});
   EXPECT_EQ(ReadWholeFile(dir.Child("某书.txt")), "第一章 风雨\r\n　　风雨交加，书生夜读。\r\n");
   EXPECT_EQ(recorder.lines(),
             (std::vector<Text>{Gbk("某书 1/1 => 第一章 风雨"), Gbk("某书=> 下载完成")}));
