@@ -6,6 +6,7 @@
 
 #include "cli/cli_args.h"
 #include "cli/run_download.h"
+#include "cli/stop_signals.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -23,5 +24,10 @@ int main(int argc, char** argv) {
     case cuijian::CliCommand::kRun:
       break;
   }
-  return cuijian::RunDownload(parsed.options, std::cout, isatty(STDOUT_FILENO) == 1, std::cerr);
+  const bool terminal = isatty(STDOUT_FILENO) == 1;
+  cuijian::JobStop stop;
+  cuijian::StopOnSignals signals(stop, terminal);
+  const int status = cuijian::RunDownload(parsed.options, std::cout, terminal, std::cerr, &stop);
+  signals.JobEnded();
+  return signals.exit_status() != 0 ? signals.exit_status() : status;
 }
