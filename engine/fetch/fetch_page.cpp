@@ -136,6 +136,11 @@ class PaceCheck {
   /// False once a whole window has passed with too few bytes in it; `received` counts all so far.
   bool Keep(std::size_t received) {
     const Clock::time_point now = Clock::now();
+    // One sample per tenth of a second is precise enough and keeps a fast page cheap.
+    if (!samples_.empty() && now - samples_.back().at < std::chrono::milliseconds(100)) {
+      samples_.back().received = received;
+      return true;
+    }
     samples_.push_back({now, received});
     // Keep one sample at or before the window's start, the base to count the window from.
     while (samples_.size() > 1 && samples_[1].at <= now - window_) samples_.pop_front();
