@@ -204,19 +204,24 @@ class PosixBookFiles final : public BookFiles {
   std::optional<std::string> ReadWhole(const std::string& path) override {
     const int fd = OpenRegularFile(path, O_RDONLY);
     if (fd < 0) return std::nullopt;
-    std::string data;
-    char buffer[1 << 16];
+    // Read straight into a buffer of the file's size; a file that grows meanwhile is read on.
+    struct stat status {};
+    std::string data(::fstat(fd, &status) == 0 ? static_cast<std::size_t>(status.st_size) : 0,
+                     '\0');
+    std::size_t have = 0;
     for (;;) {
-      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (have == data.size()) data.resize(data.size() + (std::size_t{1} << 16));
+      const ssize_t got = ::read(fd, data.data() + have, data.size() - have);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
         ::close(fd);
         return std::nullopt;
       }
       if (got == 0) break;
-      data.append(buffer, static_cast<std::size_t>(got));
+      have += static_cast<std::size_t>(got);
     }
     ::close(fd);
+    data.resize(have);
     return data;
   }
   LockResult Lock(const std::string& path) override {

@@ -1,6 +1,7 @@
 #include "engine/book/book_state.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace cuijian {
 namespace {
@@ -18,10 +19,19 @@ bool ReadNumber(std::string_view& line, std::uint64_t& value, int base) {
 }  // namespace
 
 std::uint64_t RecordChecksum(std::string_view record) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (const char c : record) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ULL;
+  // FNV-1a over 8-byte words (the last few bytes one by one): an update checks every record of
+  // a book of many megabytes before it asks for a page, so the checksum must run at memory speed.
+  constexpr std::uint64_t kPrime = 0x100000001b3ULL;
+  std::uint64_t hash = 0xcbf29ce484222325ULL ^ record.size();
+  std::size_t at = 0;
+  for (; at + 8 <= record.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, record.data() + at, 8);
+    hash = (hash ^ word) * kPrime;
+    hash ^= hash >> 29;
+  }
+  for (; at < record.size(); ++at) {
+    hash = (hash ^ static_cast<unsigned char>(record[at])) * kPrime;
   }
   return hash;
 }

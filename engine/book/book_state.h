@@ -18,7 +18,7 @@ struct StateRecord {
   bool operator==(const StateRecord&) const = default;
 };
 
-/// The checksum a state line keeps of a record's bytes (64-bit FNV-1a).
+/// The checksum a state line keeps of a record's bytes (64-bit, FNV-1a over 8-byte words).
 std::uint64_t RecordChecksum(std::string_view record);
 
 /// One line of the state file for `record`, ending in a line break.

@@ -134,10 +134,10 @@ FileResult BookWriter::Begin(const std::vector<std::string>* update_urls) {
     created_ = false;
     return opened;
   }
-  // Records that stay in place are listed again in the fresh state.
-  for (const StateRecord& record : in_place_) {
-    if (state_) static_cast<void>(state_.Write(StateLine(record)));
-  }
+  // Records that stay in place are listed again in the fresh state, in one write.
+  std::string lines;
+  for (const StateRecord& record : in_place_) lines += StateLine(record);
+  if (state_ && !lines.empty()) static_cast<void>(state_.Write(lines));
   return FileResult::Done();
 }
 
