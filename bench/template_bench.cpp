@@ -83,9 +83,10 @@ std::string ChapterPage(std::size_t size, const char* charset) {
     for (int s = 0; s < 3; ++s) page += Hanzi(14) + "\xEF\xBC\x8C";  // full-width comma
     page += "\xE3\x80\x82<br/>\r\n<br/>\r\n";                        // ideographic full stop
   }
-  page += "</div>\r\n<div class=\"bottem2\"><a href=\"/tpl/0.html\">prev</a> <a "
-          "href=\"/tpl/2.html\">next</a></div>\r\n<script>tongji();</script>\r\n"
-          "</body>\r\n</html>\r\n";
+  page +=
+      "</div>\r\n<div class=\"bottem2\"><a href=\"/tpl/0.html\">prev</a> <a "
+      "href=\"/tpl/2.html\">next</a></div>\r\n<script>tongji();</script>\r\n"
+      "</body>\r\n</html>\r\n";
   return page;
 }
 
@@ -123,7 +124,8 @@ void Bytes(benchmark::State& state, const std::string& page) {
 void BareParse(const std::string& page) {
   xmlDoc* doc = htmlReadMemory(page.data(), static_cast<int>(page.size()), nullptr, "UTF-8",
                                HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                                   HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC);
+                                   HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | HTML_PARSE_COMPACT |
+                                   HTML_PARSE_NODEFDTD);
   benchmark::DoNotOptimize(doc);
   xmlFreeDoc(doc);
 }
@@ -262,8 +264,8 @@ void PrintRatio(const Collector& collector, const char* what, const std::string&
       !collector.Median(baseline, &base_real, &base_cpu)) {
     return;
   }
-  std::printf("%-32s %9.2f %9.2f %9.2f %9.2f %8.2fx %8.2fx\n", what, ours_real, base_real,
-              ours_cpu, base_cpu, ours_real / base_real, ours_cpu / base_cpu);
+  std::printf("%-32s %9.2f %9.2f %9.2f %9.2f %8.2fx %8.2fx\n", what, ours_real, base_real, ours_cpu,
+              base_cpu, ours_real / base_real, ours_cpu / base_cpu);
 }
 
 }  // namespace
@@ -271,14 +273,15 @@ void PrintRatio(const Collector& collector, const char* what, const std::string&
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  std::printf("pages: index %zu bytes (2,000 entries), chapter %zu bytes (UTF-8), %zu bytes (GBK)\n",
-              Index2000().size(), Chapter11K().size(), ChapterGbk().size());
+  std::printf(
+      "pages: index %zu bytes (2,000 entries), chapter %zu bytes (UTF-8), %zu bytes (GBK)\n",
+      Index2000().size(), Chapter11K().size(), ChapterGbk().size());
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
   std::printf("\nPer page, medians of the repetitions, in microseconds; ratio = ours / baseline\n");
-  std::printf("%-32s %9s %9s %9s %9s %9s %9s\n", "", "real", "baseline", "cpu", "baseline",
-              "ratio", "(cpu)");
+  std::printf("%-32s %9s %9s %9s %9s %9s %9s\n", "", "real", "baseline", "cpu", "baseline", "ratio",
+              "(cpu)");
   PrintRatio(collector, "ReadFamilyIndex / bare parse", "BM_ReadFamilyIndex",
              "BM_HtmlReadMemory_Index");
   PrintRatio(collector, "ReadFamilyChapter / bare parse", "BM_ReadFamilyChapter",
