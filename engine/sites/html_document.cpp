@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -187,6 +188,25 @@ void Walk(const xmlNode* root, Enter enter, Leave leave) {
   }
 }
 
+// Whether one of the eight bytes of `word` is `byte`.
+bool HasByte(std::uint64_t word, unsigned char byte) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const std::uint64_t x = word ^ (kOnes * byte);
+  return ((x - kOnes) & ~x & kHighs) != 0;
+}
+
+// From `i` on, past whole words of eight bytes without '\r', '\n' or 0xC2.
+std::size_t SkipPlainWords(std::string_view text, std::size_t i) {
+  while (text.size() - i >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (HasByte(word, '\r') || HasByte(word, '\n') || HasByte(word, 0xC2)) break;
+    i += 8;
+  }
+  return i;
+}
+
 // Appends page text to a line: NBSP becomes a blank; a line end with the ASCII blanks around it
 // becomes one blank, or nothing at the start of a line. Plain runs go in whole.
 void AppendText(std::string& line, std::string_view text) {
@@ -194,7 +214,7 @@ void AppendText(std::string& line, std::string_view text) {
   while (i < text.size()) {
     // The bytes that need a look: line ends and the lead byte of NBSP (never inside another
     // character's sequence).
-    std::size_t plain_end = i;
+    std::size_t plain_end = SkipPlainWords(text, i);
     while (plain_end < text.size() && text[plain_end] != '\r' && text[plain_end] != '\n' &&
            text[plain_end] != '\xC2') {
       ++plain_end;
