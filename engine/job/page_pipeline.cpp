@@ -28,20 +28,20 @@ void PagePipeline::Work() {
   for (;;) {
     // An entry is asked for only while the pages held stay within in_flight + 1: the one being
     // read (taken_ - 1) and at most in_flight after it.
-    changed_.wait(lock, [this] {
+    work_changed_.wait(lock, [this] {
       return stopping_ || next_claim_ >= count_ ||
              next_claim_ < taken_ + static_cast<std::size_t>(in_flight_);
     });
     if (stopping_ || next_claim_ >= count_) return;
     const std::size_t index = next_claim_++;
     // Requests start in list order, at most in_flight at once.
-    changed_.wait(lock,
-                  [&] { return stopping_ || (next_request_ == index && !free_slots_.empty()); });
+    work_changed_.wait(
+        lock, [&] { return stopping_ || (next_request_ == index && !free_slots_.empty()); });
     if (stopping_) return;
     const int slot = free_slots_.back();
     free_slots_.pop_back();
     ++next_request_;
-    changed_.notify_all();
+    work_changed_.notify_all();
     lock.unlock();
     FetchedPage page = fetch_(index, slot);
     lock.lock();
@@ -50,7 +50,7 @@ void PagePipeline::Work() {
     // while it is read.
     if (waiting_ && wanted_ == index) taken_ = std::max(taken_, index + 1);
     fetched_.insert(index);
-    changed_.notify_all();
+    work_changed_.notify_all();
     if (stopping_) continue;
     std::any prepared;
     if (prepare_) {
@@ -58,8 +58,9 @@ void PagePipeline::Work() {
       prepared = prepare_(index, page);
       lock.lock();
     }
-    if (!stopping_) ready_.emplace(index, Entry{std::move(page), std::move(prepared)});
-    changed_.notify_all();
+    if (stopping_) continue;
+    ready_.emplace(index, Entry{std::move(page), std::move(prepared)});
+    if (waiting_ && wanted_ == index) page_ready_.notify_one();
   }
 }
 
@@ -80,9 +81,9 @@ PagePipeline::Entry PagePipeline::TakeEntry(std::size_t index) {
   wanted_ = index;
   if (fetched_.count(index) != 0 && taken_ < index + 1) {
     taken_ = index + 1;
-    changed_.notify_all();
+    work_changed_.notify_all();
   }
-  changed_.wait(lock, [&] { return stopping_ || ready_.count(index) != 0; });
+  page_ready_.wait(lock, [&] { return stopping_ || ready_.count(index) != 0; });
   waiting_ = false;
   auto found = ready_.find(index);
   if (found == ready_.end()) {
@@ -91,8 +92,10 @@ PagePipeline::Entry PagePipeline::TakeEntry(std::size_t index) {
   Entry entry = std::move(found->second);
   ready_.erase(found);
   fetched_.erase(fetched_.begin(), fetched_.upper_bound(index));
-  taken_ = std::max(taken_, index + 1);
-  changed_.notify_all();
+  if (taken_ < index + 1) {
+    taken_ = index + 1;
+    work_changed_.notify_all();
+  }
   return entry;
 }
 
@@ -100,7 +103,8 @@ void PagePipeline::Stop() {
   std::lock_guard lock(mutex_);
   stopping_ = true;
   ready_.clear();
-  changed_.notify_all();
+  work_changed_.notify_all();
+  page_ready_.notify_all();
 }
 
 }  // namespace cuijian

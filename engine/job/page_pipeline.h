@@ -58,7 +58,8 @@ class PagePipeline {
   const FetchEntry fetch_;
   const PrepareEntry prepare_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable work_changed_;  // what the workers wait for: room, a request slot
+  std::condition_variable page_ready_;    // what the taker waits for
   std::map<std::size_t, Entry> ready_;
   std::set<std::size_t> fetched_;  // entries whose request is done, not yet taken
   std::vector<int> free_slots_;    // request slots (the fetch's worker number) not in use
