@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
 #include <atomic>
 #include <chrono>
@@ -79,6 +80,8 @@ TEST_P(PagePipelineTest, PreparedPagesComeInListOrderWithinTheRequestLimit) {
   EXPECT_LE(counters.most_requests.load(), std::max(in_flight, 1));
   std::lock_guard lock(counters.mutex);
   ASSERT_EQ(counters.request_order.size(), kCount);
+  // One request at a time goes in list order; with more, each entry is asked for once.
+  if (in_flight > 1) std::sort(counters.request_order.begin(), counters.request_order.end());
   for (std::size_t i = 0; i < kCount; ++i) EXPECT_EQ(counters.request_order[i], i);
 }
 
