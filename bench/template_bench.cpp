@@ -124,7 +124,8 @@ void Bytes(benchmark::State& state, const std::string& page) {
 void BareParse(const std::string& page) {
   xmlDoc* doc = htmlReadMemory(page.data(), static_cast<int>(page.size()), nullptr, "UTF-8",
                                HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                                   HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC);
+                                   HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | HTML_PARSE_COMPACT |
+                                   HTML_PARSE_NODEFDTD);
   benchmark::DoNotOptimize(doc);
   xmlFreeDoc(doc);
 }

@@ -20,6 +20,8 @@ class BookEncoder {
   std::string FromCp936(const Text& record);
   /// A record read in UTF-8 (other sites), in the book's encoding.
   std::string FromUtf8(std::string_view record);
+  /// Counts `count` more characters that became "?" (in records encoded elsewhere).
+  void AddReplaced(long long count) { replaced_ += count; }
   /// Characters that became "?" so far.
   long long replaced() const { return replaced_; }
   /// Tells the front end, once, how many characters became "?" (nothing when none did).

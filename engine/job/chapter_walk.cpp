@@ -2,6 +2,8 @@
 
 #include "engine/job/page_pipeline.h"
 
+#include <utility>
+
 namespace cuijian {
 namespace {
 
@@ -29,10 +31,26 @@ WalkResult WalkChapters(
     const std::vector<WalkEntry>& entries, int count, int in_flight,
     const std::function<FetchedPage(std::size_t index, int worker)>& fetch,
     const std::function<ChapterOutcome(std::size_t index, FetchedPage page)>& handle) {
-  PagePipeline pipeline(entries.size(), in_flight, [&](std::size_t index, int worker) {
-    if (book.IsKept(entries[index].url)) return PageNotFetched(FetchOutcome::kNotSent, "kept");
-    return fetch(index, worker);
-  });
+  return WalkPreparedChapters(io, book, shown_title, entries, count, in_flight, fetch, {},
+                              [&](std::size_t index, FetchedPage page, std::any) {
+                                return handle(index, std::move(page));
+                              });
+}
+
+WalkResult WalkPreparedChapters(
+    const JobIo& io, BookWriter& book, const Text& shown_title,
+    const std::vector<WalkEntry>& entries, int count, int in_flight,
+    const std::function<FetchedPage(std::size_t index, int worker)>& fetch,
+    const std::function<std::any(std::size_t index, const FetchedPage& page)>& prepare,
+    const std::function<ChapterOutcome(std::size_t index, FetchedPage page, std::any prepared)>&
+        handle) {
+  PagePipeline pipeline(
+      entries.size(), in_flight,
+      [&](std::size_t index, int worker) {
+        if (book.IsKept(entries[index].url)) return PageNotFetched(FetchOutcome::kNotSent, "kept");
+        return fetch(index, worker);
+      },
+      prepare);
   WalkResult result;
   int silent_in_a_row = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -56,14 +74,14 @@ WalkResult WalkChapters(
       NoteStoppedLine(io, shown_title, book);
       continue;
     }
-    FetchedPage page = pipeline.Take(i);
+    PagePipeline::Entry taken = pipeline.TakeEntry(i);
     // A page cut short by the stop is no chapter's failure.
     if (io.Stopped()) {
       result.stopped = true;
       --result.handled;
       break;
     }
-    const ChapterOutcome outcome = handle(i, std::move(page));
+    const ChapterOutcome outcome = handle(i, std::move(taken.page), std::move(taken.prepared));
     NoteStoppedLine(io, shown_title, book);
     if (outcome != ChapterOutcome::kWritten) ++result.failed;
     silent_in_a_row = outcome == ChapterOutcome::kNoResponse ? silent_in_a_row + 1 : 0;

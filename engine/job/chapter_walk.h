@@ -1,5 +1,6 @@
 #pragma once
 
+#include <any>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -35,5 +36,15 @@ WalkResult WalkChapters(
     const std::vector<WalkEntry>& entries, int count, int in_flight,
     const std::function<FetchedPage(std::size_t index, int worker)>& fetch,
     const std::function<ChapterOutcome(std::size_t index, FetchedPage page)>& handle);
+
+/// As WalkChapters, with each fetched page first turned by `prepare` into what `handle` needs,
+/// on the pipeline's threads (see PagePipeline): `handle` then gets the page and that result.
+WalkResult WalkPreparedChapters(
+    const JobIo& io, BookWriter& book, const Text& shown_title,
+    const std::vector<WalkEntry>& entries, int count, int in_flight,
+    const std::function<FetchedPage(std::size_t index, int worker)>& fetch,
+    const std::function<std::any(std::size_t index, const FetchedPage& page)>& prepare,
+    const std::function<ChapterOutcome(std::size_t index, FetchedPage page, std::any prepared)>&
+        handle);
 
 }  // namespace cuijian

@@ -1,13 +1,20 @@
 #include "engine/job/page_pipeline.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace cuijian {
 
-PagePipeline::PagePipeline(std::size_t count, int in_flight, FetchEntry fetch)
-    : count_(count), in_flight_(in_flight < 0 ? 0 : in_flight), fetch_(std::move(fetch)) {
-  for (int worker = 0; worker < in_flight_ && static_cast<std::size_t>(worker) < count_; ++worker) {
-    workers_.emplace_back([this, worker] { Work(worker); });
+PagePipeline::PagePipeline(std::size_t count, int in_flight, FetchEntry fetch, PrepareEntry prepare)
+    : count_(count),
+      in_flight_(in_flight < 0 ? 0 : in_flight),
+      fetch_(std::move(fetch)),
+      prepare_(std::move(prepare)) {
+  for (int slot = in_flight_ - 1; slot >= 0; --slot) free_slots_.push_back(slot);
+  // With a prepare step one thread more: it reads a page while the others fetch.
+  const int threads = in_flight_ == 0 ? 0 : in_flight_ + (prepare_ ? 1 : 0);
+  for (int worker = 0; worker < threads && static_cast<std::size_t>(worker) < count_; ++worker) {
+    workers_.emplace_back([this] { Work(); });
   }
 }
 
@@ -16,49 +23,88 @@ PagePipeline::~PagePipeline() {
   for (std::thread& worker : workers_) worker.join();
 }
 
-void PagePipeline::Work(int worker) {
+void PagePipeline::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
     // An entry is asked for only while the pages held stay within in_flight + 1: the one being
     // read (taken_ - 1) and at most in_flight after it.
-    changed_.wait(lock, [this] {
+    work_changed_.wait(lock, [this] {
       return stopping_ || next_claim_ >= count_ ||
              next_claim_ < taken_ + static_cast<std::size_t>(in_flight_);
     });
     if (stopping_ || next_claim_ >= count_) return;
     const std::size_t index = next_claim_++;
+    // Requests start in list order, at most in_flight at once.
+    work_changed_.wait(
+        lock, [&] { return stopping_ || (next_request_ == index && !free_slots_.empty()); });
+    if (stopping_) return;
+    const int slot = free_slots_.back();
+    free_slots_.pop_back();
+    ++next_request_;
+    work_changed_.notify_all();
     lock.unlock();
-    FetchedPage page = fetch_(index, worker);
+    FetchedPage page = fetch_(index, slot);
     lock.lock();
-    if (!stopping_) ready_.emplace(index, std::move(page));
-    changed_.notify_all();
+    free_slots_.push_back(slot);
+    // A page the taker waits for counts as taken once it has come: the next may be asked for
+    // while it is read.
+    if (waiting_ && wanted_ == index) taken_ = std::max(taken_, index + 1);
+    fetched_.insert(index);
+    work_changed_.notify_all();
+    if (stopping_) continue;
+    std::any prepared;
+    if (prepare_) {
+      lock.unlock();
+      prepared = prepare_(index, page);
+      lock.lock();
+    }
+    if (stopping_) continue;
+    ready_.emplace(index, Entry{std::move(page), std::move(prepared)});
+    if (waiting_ && wanted_ == index) page_ready_.notify_one();
   }
 }
 
-FetchedPage PagePipeline::Take(std::size_t index) {
+FetchedPage PagePipeline::Take(std::size_t index) { return TakeEntry(index).page; }
+
+PagePipeline::Entry PagePipeline::TakeEntry(std::size_t index) {
   if (workers_.empty()) {
     {
       std::lock_guard lock(mutex_);
-      if (stopping_) return PageNotFetched(FetchOutcome::kNotSent, "not asked for");
+      if (stopping_) return {PageNotFetched(FetchOutcome::kNotSent, "not asked for"), {}};
     }
-    return fetch_(index, 0);
+    Entry entry{fetch_(index, 0), {}};
+    if (prepare_) entry.prepared = prepare_(index, entry.page);
+    return entry;
   }
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return stopping_ || ready_.count(index) != 0; });
+  waiting_ = true;
+  wanted_ = index;
+  if (fetched_.count(index) != 0 && taken_ < index + 1) {
+    taken_ = index + 1;
+    work_changed_.notify_all();
+  }
+  page_ready_.wait(lock, [&] { return stopping_ || ready_.count(index) != 0; });
+  waiting_ = false;
   auto found = ready_.find(index);
-  if (found == ready_.end()) return PageNotFetched(FetchOutcome::kNotSent, "not asked for");
-  FetchedPage page = std::move(found->second);
+  if (found == ready_.end()) {
+    return {PageNotFetched(FetchOutcome::kNotSent, "not asked for"), {}};
+  }
+  Entry entry = std::move(found->second);
   ready_.erase(found);
-  taken_ = index + 1;
-  changed_.notify_all();
-  return page;
+  fetched_.erase(fetched_.begin(), fetched_.upper_bound(index));
+  if (taken_ < index + 1) {
+    taken_ = index + 1;
+    work_changed_.notify_all();
+  }
+  return entry;
 }
 
 void PagePipeline::Stop() {
   std::lock_guard lock(mutex_);
   stopping_ = true;
   ready_.clear();
-  changed_.notify_all();
+  work_changed_.notify_all();
+  page_ready_.notify_all();
 }
 
 }  // namespace cuijian

@@ -1,5 +1,6 @@
 #include "engine/job/template_book.h"
 
+#include <any>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -150,43 +151,65 @@ TemplateIndex ReadIndexWith(TemplateFetcher& fetcher, const std::string& index_u
   return index;
 }
 
-// Reads, shows and writes one chapter page of a template site.
+// What the reading of one chapter page gives, made on the thread that fetched it.
+struct PreparedChapter {
+  bool usable = false;  // the page arrived without an error status
+  sites::ChapterReading reading;
+  std::string record;      // in the book's encoding; "" when the page has no text
+  long long replaced = 0;  // characters of the record that became "?"
+};
+
+// Reads one chapter page of a template site (on any thread), then shows and writes it (on the
+// walk's thread, in list order).
 class TemplateHandler {
  public:
   TemplateHandler(const JobIo& io, const sites::SiteRules* rules, const Text& shown_title,
-                  BookWriter& book, BookEncoder& encoder, int count)
+                  BookWriter& book, BookEncoder& encoder, BookEncoding encoding, int count)
       : io_(io),
         rules_(rules),
         shown_title_(shown_title),
         book_(book),
         encoder_(encoder),
+        encoding_(encoding),
         count_(count) {}
 
-  ChapterOutcome Handle(const TemplateChapter& chapter, const FetchedPage& page, int k) {
+  // Decodes, reads and encodes the page; touches nothing shared.
+  PreparedChapter Prepare(const TemplateChapter& chapter, const FetchedPage& page) const {
+    PreparedChapter prepared;
+    // An error status is never a chapter, whatever page came with it.
+    prepared.usable = Arrived(page.outcome) && page.status < 400;
+    if (!prepared.usable) return prepared;
+    const std::string html = PageText(page, rules_);
+    prepared.reading =
+        rules_ ? sites::ReadChapterWithRules(*rules_, html) : sites::ReadFamilyChapter(html);
+    if (prepared.reading.title.empty()) prepared.reading.title = chapter.text;
+    if (!prepared.reading.text.empty()) {
+      BookEncoder encoder(encoding_);
+      prepared.record = encoder.FromUtf8(sites::FamilyRecord(prepared.reading));
+      prepared.replaced = encoder.replaced();
+    }
+    return prepared;
+  }
+
+  ChapterOutcome Handle(const TemplateChapter& chapter, const FetchedPage& page,
+                        PreparedChapter prepared, int k) {
     const auto fail = [&](std::string reason, ChapterOutcome outcome) {
       io_.Report(JobProblem::Kind::kChapterFailed, chapter.url, std::move(reason), k, count_);
       return outcome;
     };
-    sites::ChapterReading reading;
-    // An error status is never a chapter, whatever page came with it.
-    const bool usable = Arrived(page.outcome) && page.status < 400;
-    if (usable) {
-      const std::string html = PageText(page, rules_);
-      reading =
-          rules_ ? sites::ReadChapterWithRules(*rules_, html) : sites::ReadFamilyChapter(html);
-    }
+    sites::ChapterReading& reading = prepared.reading;
     if (reading.title.empty()) reading.title = chapter.text;
     io_.Show(JoinTexts(shown_title_, " ", NumberToText(std::int32_t{k}), "/",
                        NumberToText(std::int32_t{count_}), " => ",
                        ShownTitle(Utf8ToCp936(reading.title))));
-    if (!usable) {
+    if (!prepared.usable) {
       return fail(page.reason.empty() ? "no page" : page.reason,
                   page.outcome == FetchOutcome::kNoResponse ? ChapterOutcome::kNoResponse
                                                             : ChapterOutcome::kFailed);
     }
     if (reading.text.empty()) return fail("no chapter text in the page", ChapterOutcome::kFailed);
-    const FileResult written =
-        book_.Write(encoder_.FromUtf8(sites::FamilyRecord(reading)), chapter.url);
+    encoder_.AddReplaced(prepared.replaced);
+    const FileResult written = book_.Write(prepared.record, chapter.url);
     if (!written.ok) {
       return fail("cannot write the book file: " + written.reason, ChapterOutcome::kFailed);
     }
@@ -199,6 +222,7 @@ class TemplateHandler {
   const Text& shown_title_;
   BookWriter& book_;
   BookEncoder& encoder_;
+  BookEncoding encoding_;
   int count_;
 };
 
@@ -252,14 +276,21 @@ BookOutcome DownloadTemplateBook(const JobIo& io, const std::string& index_url,
   if (const auto refused = BeginBook(io, shown_title, book, urls)) return *refused;
   BookEncoder encoder(job.encoding);
   const int count = static_cast<int>(entries.size());
-  TemplateHandler handler(io, rules, shown_title, book, encoder, count);
-  // The next page is on its way while one is read; with more pages in flight, records still go
-  // in list order.
-  const WalkResult walk = WalkChapters(
+  TemplateHandler handler(io, rules, shown_title, book, encoder, job.encoding, count);
+  // The next page is on its way while one is read, and pages are read on the threads that
+  // fetched them; records still go in list order.
+  const WalkResult walk = WalkPreparedChapters(
       io, book, shown_title, entries, count, std::max(job.parallel_pages, 1),
       [&](std::size_t i, int worker) { return fetcher.Fetch(index.chapters[i].url, worker); },
-      [&](std::size_t i, FetchedPage page) {
-        return handler.Handle(index.chapters[i], page, static_cast<int>(i) + 1);
+      [&](std::size_t i, const FetchedPage& page) {
+        return std::any(handler.Prepare(index.chapters[i], page));
+      },
+      [&](std::size_t i, FetchedPage page, std::any prepared) {
+        PreparedChapter* ready = std::any_cast<PreparedChapter>(&prepared);
+        return handler.Handle(
+            index.chapters[i], page,
+            ready != nullptr ? std::move(*ready) : handler.Prepare(index.chapters[i], page),
+            static_cast<int>(i) + 1);
       });
   encoder.ReportReplaced(io);
   return FinishBook(io, shown_title, walk, book);

@@ -3,6 +3,7 @@
 #include <libxml/tree.h>
 
 #include <cstddef>
+#include <iterator>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -85,6 +86,59 @@ std::vector<HtmlNode*> ListEntries(HtmlNode* dl) {
     }
   }
   return entries;
+}
+
+std::string_view AsView(const xmlChar* text) {
+  return text == nullptr ? std::string_view() : reinterpret_cast<const char*>(text);
+}
+
+// The value of an attribute as XPath sees it: its text, entities decoded.
+std::string AttributeValue(const xmlAttr* attr) {
+  if (attr->children != nullptr && attr->children->next == nullptr &&
+      attr->children->type == XML_TEXT_NODE) {
+    return std::string(AsView(attr->children->content));
+  }
+  xmlChar* value = xmlNodeListGetString(attr->doc, attr->children, 1);
+  std::string text(AsView(value));
+  xmlFree(value);
+  return text;
+}
+
+bool IsXPathBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Whether `name` is one of the blank-separated words of a class attribute.
+bool HasClass(std::string_view classes, std::string_view name) {
+  std::size_t i = 0;
+  while (i < classes.size()) {
+    while (i < classes.size() && IsXPathBlank(classes[i])) ++i;
+    std::size_t end = i;
+    while (end < classes.size() && !IsXPathBlank(classes[end])) ++end;
+    if (end > i && classes.substr(i, end - i) == name) return true;
+    i = end;
+  }
+  return false;
+}
+
+// Calls visit(element) for every element of the document `root` belongs to, in document order.
+template <typename Visit>
+void ForEachElement(HtmlNode* root, Visit visit) {
+  if (root == nullptr) return;
+  // The document node starts like any other node: its children are the top-level nodes.
+  xmlNode* node = root->parent != nullptr ? root->parent->children : root;
+  while (node != nullptr) {
+    if (node->type == XML_ELEMENT_NODE) {
+      visit(node);
+      if (node->children != nullptr) {
+        node = node->children;
+        continue;
+      }
+    }
+    while (node != nullptr && node->next == nullptr) {
+      node = node->parent;
+      if (node != nullptr && node->type != XML_ELEMENT_NODE) node = nullptr;  // the document
+    }
+    if (node != nullptr) node = node->next;
+  }
 }
 
 std::string FirstText(const HtmlDocument& doc, std::string_view xpath) {
@@ -172,17 +226,43 @@ IndexReading ReadFamilyIndex(std::string_view utf8_page) {
 ChapterReading ReadFamilyChapter(std::string_view utf8_page) {
   const HtmlDocument doc(utf8_page);
   ChapterReading reading;
-  reading.title = FirstText(doc, "//h1");
-
-  std::vector<std::string> xpaths;
-  for (std::string_view id : kContentIds) xpaths.push_back("//*[@id='" + std::string(id) + "']");
-  for (std::string_view name : kContentClasses) {
-    xpaths.push_back("//*[contains(concat(' ', normalize-space(@class), ' '), ' " +
-                     std::string(name) + " ')]");
+  // One walk over the page finds the h1 elements and the template's content elements, each list
+  // in document order.
+  std::vector<HtmlNode*> headings;
+  std::vector<HtmlNode*> content[std::size(kContentIds) + std::size(kContentClasses)];
+  ForEachElement(doc.Root(), [&](HtmlNode* node) {
+    if (AsView(node->name) == "h1" && node->ns == nullptr) headings.push_back(node);
+    bool matches[std::size(content)] = {};
+    bool class_seen = false;
+    for (const xmlAttr* attr = node->properties; attr != nullptr; attr = attr->next) {
+      if (attr->ns != nullptr) continue;
+      const std::string_view name = AsView(attr->name);
+      if (name == "id") {
+        const std::string value = AttributeValue(attr);
+        for (std::size_t i = 0; i < std::size(kContentIds); ++i) {
+          matches[i] = matches[i] || value == kContentIds[i];
+        }
+      } else if (name == "class" && !class_seen) {
+        // Like XPath's string value of @class: the first such attribute.
+        class_seen = true;
+        const std::string value = AttributeValue(attr);
+        for (std::size_t i = 0; i < std::size(kContentClasses); ++i) {
+          matches[std::size(kContentIds) + i] = HasClass(value, kContentClasses[i]);
+        }
+      }
+    }
+    for (std::size_t i = 0; i < std::size(content); ++i) {
+      if (matches[i]) content[i].push_back(node);
+    }
+  });
+  for (HtmlNode* heading : headings) {
+    reading.title = InlineText(heading);
+    if (!reading.title.empty()) break;
   }
+
   bool found_any = false;
-  for (const std::string& xpath : xpaths) {
-    for (HtmlNode* node : doc.Nodes(xpath)) {
+  for (const std::vector<HtmlNode*>& nodes : content) {
+    for (HtmlNode* node : nodes) {
       found_any = true;
       reading.text = CleanText({node});
       if (!reading.text.empty()) return reading;

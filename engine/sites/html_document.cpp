@@ -11,8 +11,11 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <utility>
+
+#include "engine/charset/utf8.h"
 
 namespace cuijian::sites {
 namespace {
@@ -150,6 +153,18 @@ std::string_view NameOf(const xmlNode* node) {
   return node->type == XML_ELEMENT_NODE ? AsView(node->name) : std::string_view();
 }
 
+// The element's name in lower case, in `buffer`; names longer than it (none of the names looked
+// for) come back as they are.
+std::string_view LowerName(const xmlNode* node, char (&buffer)[16]) {
+  const std::string_view name = NameOf(node);
+  if (name.size() > sizeof buffer) return name;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    buffer[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return {buffer, name.size()};
+}
+
 // Calls enter(node) for every node under `root` in document order; enter says whether to go into
 // the node's children, and leave(node) follows once they are done. Iterative: deep pages cannot
 // exhaust the stack.
@@ -173,33 +188,56 @@ void Walk(const xmlNode* root, Enter enter, Leave leave) {
   }
 }
 
+// Whether one of the eight bytes of `word` is `byte`.
+bool HasByte(std::uint64_t word, unsigned char byte) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const std::uint64_t x = word ^ (kOnes * byte);
+  return ((x - kOnes) & ~x & kHighs) != 0;
+}
+
+// From `i` on, past whole words of eight bytes without '\r', '\n' or 0xC2.
+std::size_t SkipPlainWords(std::string_view text, std::size_t i) {
+  while (text.size() - i >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (HasByte(word, '\r') || HasByte(word, '\n') || HasByte(word, 0xC2)) break;
+    i += 8;
+  }
+  return i;
+}
+
 // Appends page text to a line: NBSP becomes a blank; a line end with the ASCII blanks around it
-// becomes one blank, or nothing at the start of a line.
+// becomes one blank, or nothing at the start of a line. Plain runs go in whole.
 void AppendText(std::string& line, std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const char c = text[i];
-    if (IsLineEnd(c) || (IsAsciiBlank(c) && i + 1 < text.size() && IsLineEnd(text[i + 1]))) {
-      // A run of blanks that holds a line end.
-      std::size_t end = i;
-      bool has_line_end = false;
-      while (end < text.size() && (IsAsciiBlank(text[end]) || IsLineEnd(text[end]))) {
-        has_line_end = has_line_end || IsLineEnd(text[end]);
-        ++end;
-      }
-      if (has_line_end) {
-        while (!line.empty() && IsAsciiBlank(line.back())) line.pop_back();
-        if (!line.empty()) line += ' ';
-        i = end;
-        continue;
-      }
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // The bytes that need a look: line ends and the lead byte of NBSP (never inside another
+    // character's sequence).
+    std::size_t plain_end = SkipPlainWords(text, i);
+    while (plain_end < text.size() && text[plain_end] != '\r' && text[plain_end] != '\n' &&
+           text[plain_end] != '\xC2') {
+      ++plain_end;
     }
-    if (text.substr(i, kNbsp.size()) == kNbsp) {
+    line.append(text.data() + i, plain_end - i);
+    i = plain_end;
+    if (i == text.size()) break;
+    const char c = text[i];
+    if (IsLineEnd(c)) {
+      // A run of blanks that holds a line end; the blanks before it are already in the line and
+      // go with the trim.
+      std::size_t end = i;
+      while (end < text.size() && (IsAsciiBlank(text[end]) || IsLineEnd(text[end]))) ++end;
+      while (!line.empty() && IsAsciiBlank(line.back())) line.pop_back();
+      if (!line.empty()) line += ' ';
+      i = end;
+    } else if (text.substr(i, kNbsp.size()) == kNbsp) {
       line += ' ';
       i += kNbsp.size();
-      continue;
+    } else {
+      line += c;
+      ++i;
     }
-    line += c;
-    ++i;
   }
 }
 
@@ -273,12 +311,20 @@ void HtmlDocument::DocFree::operator()(_xmlDoc* doc) const { xmlFreeDoc(doc); }
 
 HtmlDocument::HtmlDocument(std::string_view utf8_page) {
   EnsureXmlLibrary();
-  const std::string page = ValidUtf8(utf8_page);
+  // A page that is already well-formed UTF-8 without zero bytes (every page the charset
+  // decoding gives) is parsed as it is; any other gets the checked copy.
+  std::string checked;
+  std::string_view page = utf8_page;
+  if (page.find('\0') != std::string_view::npos || !IsValidUtf8(page)) {
+    checked = ValidUtf8(page);
+    page = checked;
+  }
   const int size = static_cast<int>(std::min<std::size_t>(page.size(), INT_MAX));
   // The page is UTF-8 whatever its own meta tags say: they name the charset it was sent in.
   doc_.reset(htmlReadMemory(page.data(), size, nullptr, "UTF-8",
                             HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                                HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC));
+                                HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | HTML_PARSE_COMPACT |
+                                HTML_PARSE_NODEFDTD));
   // Numbers the elements so that document-order comparisons are quick.
   if (doc_ != nullptr) xmlXPathOrderDocElems(doc_.get());
 }
@@ -417,7 +463,8 @@ std::vector<std::string> NodeLines(const HtmlNode* node) {
           return false;
         }
         if (n->type != XML_ELEMENT_NODE) return false;  // comments and the like
-        const std::string name = ElementName(n);
+        char buffer[16];
+        const std::string_view name = LowerName(n, buffer);
         if (IsSkipped(name)) return false;
         if (name == "br") {
           end_line();
@@ -427,7 +474,8 @@ std::vector<std::string> NodeLines(const HtmlNode* node) {
         return true;
       },
       [&](const xmlNode* n) {
-        if (IsBlock(ElementName(n))) soft_break();
+        char buffer[16];
+        if (IsBlock(LowerName(n, buffer))) soft_break();
       });
   soft_break();
   return lines;
