@@ -66,6 +66,9 @@ WalkResult WalkPreparedChapters(
     }
     ++result.handled;
     if (book.IsKept(entries[i].url)) {
+      // Taken all the same (nothing was fetched for it), so that the pages fetched ahead move
+      // on past it: a kept entry left in the pipeline would hold its window shut.
+      static_cast<void>(pipeline.Take(i));
       if (!book.UseKept(entries[i].url)) {
         ++result.failed;
         io.Report(JobProblem::Kind::kChapterFailed, entries[i].url, "cannot write the book file",

@@ -1,0 +1,107 @@
+#include "engine/book/book_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace cuijian {
+namespace {
+
+// 64-bit FNV-1a of "a" and of "", as published with the function.
+constexpr std::uint64_t kChecksumOfA = 0xaf63dc4c8601ec8cULL;
+constexpr std::uint64_t kChecksumOfNothing = 0xcbf29ce484222325ULL;
+
+TEST(BookStateTest, ChecksumIsFnv1a) {
+  EXPECT_EQ(RecordChecksum(""), kChecksumOfNothing);
+  EXPECT_EQ(RecordChecksum("a"), kChecksumOfA);
+  EXPECT_NE(RecordChecksum("ab"), RecordChecksum("ba"));
+}
+
+TEST(BookStateTest, LinesReadBackAsWritten) {
+  const StateRecord whole{0, 1, kChecksumOfA, true, "http://h/b/1.html"};
+  EXPECT_EQ(StateLine(whole), "0 1 af63dc4c8601ec8c W http://h/b/1.html\n");
+  const std::vector<StateRecord> records = {
+      whole,
+      {1, 12345, 0, false, "http://h/b/2.html?x=1 y"},  // a blank inside the address stays
+      {12346, 0, std::numeric_limits<std::uint64_t>::max(), true, "/中文/3.html"},
+  };
+  std::string state;
+  for (const StateRecord& record : records) state += StateLine(record);
+  EXPECT_EQ(ParseState(state), records);
+}
+
+TEST(BookStateTest, CutOffLastLineIsPassedOver) {
+  const StateRecord first{0, 1, kChecksumOfA, true, "u1"};
+  const std::string line = StateLine(first);
+  const std::string second = StateLine({1, 1, kChecksumOfA, true, "u2"});
+  // Every cut of the second line short of its line break, down to nothing of it.
+  for (std::size_t keep = 0; keep < second.size(); ++keep) {
+    EXPECT_EQ(ParseState(line + second.substr(0, keep)), std::vector<StateRecord>{first}) << keep;
+  }
+}
+
+TEST(BookStateTest, MalformedLinesAreSkipped) {
+  struct Case {
+    const char* name;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"empty line", "\n"},
+      {"letters for offset", "x 1 af W u\n"},
+      {"negative length", "0 -1 af W u\n"},
+      {"checksum not hex", "0 1 zz W u\n"},
+      {"checksum too long", "0 1 1af63dc4c8601ec8c0 W u\n"},
+      {"two blanks", "0  1 af W u\n"},
+      {"flag unknown", "0 1 af X u\n"},
+      {"flag too long", "0 1 af WW u\n"},
+      {"no address", "0 1 af W \n"},
+      {"no flag", "0 1 af\n"},
+      {"fields missing", "0 1\n"},
+      {"carriage return line", "\r\n"},
+  };
+  const StateRecord good{0, 1, kChecksumOfA, true, "u"};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseState(c.line + StateLine(good) + c.line), std::vector<StateRecord>{good})
+        << c.name;
+  }
+}
+
+TEST(BookStateTest, RecordsThatMatchKeepOnlyUnchangedBytesInBounds) {
+  const std::string book = "first|second|third";
+  const auto record = [&](std::uint64_t offset, std::uint64_t length, const char* url) {
+    return StateRecord{offset, length, RecordChecksum(book.substr(offset, length)), true, url};
+  };
+  const std::vector<StateRecord> records = {record(0, 6, "1"), record(6, 7, "2"),
+                                            record(13, 5, "3")};
+  EXPECT_EQ(RecordsThatMatch(book, records), records);
+
+  std::string edited = book;
+  edited[8] ^= 0x20;  // one byte of the second record
+  EXPECT_EQ(RecordsThatMatch(edited, records), (std::vector<StateRecord>{records[0], records[2]}));
+
+  // A book cut off inside its last record, and one cut off at a record's end.
+  EXPECT_EQ(RecordsThatMatch(book.substr(0, 17), records),
+            (std::vector<StateRecord>{records[0], records[1]}));
+  EXPECT_EQ(RecordsThatMatch(book.substr(0, 13), records),
+            (std::vector<StateRecord>{records[0], records[1]}));
+  EXPECT_TRUE(RecordsThatMatch("", records).empty());
+
+  // Offsets and lengths past the end, also ones whose sum wraps around.
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  const std::vector<StateRecord> out_of_bounds = {
+      {book.size() + 1, 0, kChecksumOfNothing, true, "past"},
+      {kMax, 2, RecordChecksum("ir"), true, "far"},
+      {2, kMax, RecordChecksum("rst|second|third"), true, "wraps"},
+      {2, kMax - 1, RecordChecksum("rst|second|third"), true, "wraps less"},
+  };
+  EXPECT_TRUE(RecordsThatMatch(book, out_of_bounds).empty());
+  // An empty record at the very end is in bounds.
+  const StateRecord at_end{book.size(), 0, kChecksumOfNothing, true, "end"};
+  EXPECT_EQ(RecordsThatMatch(book, {at_end}), std::vector<StateRecord>{at_end});
+}
+
+}  // namespace
+}  // namespace cuijian
