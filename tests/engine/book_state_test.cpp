@@ -14,10 +14,30 @@ namespace {
 constexpr std::uint64_t kChecksumOfA = 0xaf63dc4c8601ec8cULL;
 constexpr std::uint64_t kChecksumOfNothing = 0xcbf29ce484222325ULL;
 
-TEST(BookStateTest, ChecksumIsFnv1a) {
-  EXPECT_EQ(RecordChecksum(""), kChecksumOfNothing);
-  EXPECT_EQ(RecordChecksum("a"), kChecksumOfA);
-  EXPECT_NE(RecordChecksum("ab"), RecordChecksum("ba"));
+// The checksum must tell an edited or shortened record from the one written, wherever the change
+// falls: in the word-wise part, in the tail, or only in the length.
+TEST(BookStateTest, ChecksumTellsChangedRecordsApart) {
+  const std::string page(1000, 'x');
+  const struct {
+    const char* name;
+    std::string a;
+    std::string b;
+  } differ[] = {
+      {"empty and one zero byte", "", std::string(1, '\0')},
+      {"one byte", "a", "b"},
+      {"order", "ab", "ba"},
+      {"last byte of a word", "abcdefgh", "abcdefgi"},
+      {"second word", "abcdefghABCDEFGH", "abcdefghABCDEFGh"},
+      {"tail after words", "abcdefgh1", "abcdefgh2"},
+      {"only the length", std::string(9, '\0'), std::string(10, '\0')},
+      {"cut at a word", page, page.substr(0, 992)},
+      {"one byte in a page", page, page.substr(0, 500) + "y" + page.substr(501)},
+  };
+  for (const auto& c : differ) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(RecordChecksum(c.a), RecordChecksum(c.b));
+    EXPECT_EQ(RecordChecksum(c.a), RecordChecksum(std::string(c.a)));
+  }
 }
 
 TEST(BookStateTest, LinesReadBackAsWritten) {
