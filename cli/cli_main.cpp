@@ -1,0 +1,27 @@
+#include "cli/cli_main.h"
+
+#include "cli/cli_args.h"
+#include "cli/run_download.h"
+
+namespace cuijian {
+
+int CliMain(const std::vector<std::string_view>& args, std::ostream& out, bool out_is_terminal,
+            std::ostream& err) {
+  const ParsedCli parsed = ParseCliArgs(args);
+  switch (parsed.command) {
+    case CliCommand::kHelp:
+      out << CliUsage() << std::flush;
+      return 0;
+    case CliCommand::kVersion:
+      out << CliVersion() << std::flush;
+      return 0;
+    case CliCommand::kUsageError:
+      err << "cuijian-cli: " << parsed.error << '\n' << CliUsage() << std::flush;
+      return 2;
+    case CliCommand::kRun:
+      break;
+  }
+  return RunDownload(parsed.options, out, out_is_terminal, err);
+}
+
+}  // namespace cuijian
