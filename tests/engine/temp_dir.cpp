@@ -1,19 +1,27 @@
 #include "tests/engine/temp_dir.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <system_error>
 
 namespace cuijian::testing {
 
 TempDir::TempDir() {
   std::error_code error;
-  std::string pattern = (std::filesystem::temp_directory_path(error) / "cuijian-XXXXXX").string();
-  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  if (error) return;
+  // A random name, tried again while it is taken: create_directory makes it only when new.
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path candidate = base / ("cuijian-" + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate, error) && !error) {
+      path_ = candidate.string();
+      return;
+    }
+  }
 }
 
 TempDir::~TempDir() {
