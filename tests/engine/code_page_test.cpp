@@ -95,8 +95,12 @@ TEST(DecodeUtf8PageTest, EveryBmpCharacterAgainstTheVendorTableAndTheSystem) {
     const auto found = table.find(cp);
     const std::string expected = found == table.end() ? "?" : found->second;
     // The platform's own converter is an independent second reference for the same table.
+    // Windows gives the private-use area to the code page's user-defined rows, which the vendor
+    // table leaves out: there the system is no reference.
+    const bool private_use = cp >= 0xE000 && cp <= 0xF8FF;
     const std::string by_system = SystemCp936(utf8);
-    if (Utf8ToCp936(utf8) != expected || (by_system.empty() ? "?" : by_system) != expected ||
+    const bool system_agrees = private_use || (by_system.empty() ? "?" : by_system) == expected;
+    if (Utf8ToCp936(utf8) != expected || !system_agrees ||
         (found != table.end() && Cp936ToUtf8(expected) != utf8)) {
       if (++mismatches < 10) ADD_FAILURE() << "U+" << std::hex << cp;
     }

@@ -24,4 +24,6 @@ gtest_discover_tests(fetch_tests DISCOVERY_TIMEOUT 30)
 # URL parsing, resolution and wire form.
 add_executable(url_tests ${CMAKE_CURRENT_LIST_DIR}/url_test.cpp)
 target_link_libraries(url_tests PRIVATE engine GTest::gtest_main)
+# Whether the platform's IDNA converter maps ß to "ss" (IDNA2003, Windows) or keeps it.
+target_compile_definitions(url_tests PRIVATE CUIJIAN_IDNA_MAPS_SHARP_S=$<BOOL:${WIN32}>)
 gtest_discover_tests(url_tests)
