@@ -14,24 +14,24 @@ bool OpenInDesktopBrowser(const QString& address) {
 }
 
 LinkBox::LinkBox(const QString& caption, const QString& address, QWidget* parent)
-    : QWidget(parent), caption_(caption), address_(address), opener_(OpenInDesktopBrowser) {
+    : QWidget(parent), m_caption(caption), m_address(address), m_opener(OpenInDesktopBrowser) {
   setFocusPolicy(Qt::NoFocus);
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-QString LinkBox::shownText() const { return caption_.isEmpty() ? address_ : caption_; }
+QString LinkBox::shownText() const { return m_caption.isEmpty() ? m_address : m_caption; }
 
 QColor LinkBox::textColour() const {
-  if (hovered_) return kHoverColour;
-  return visited_ ? kVisitedColour : kNormalColour;
+  if (m_hovered) return kHoverColour;
+  return m_visited ? kVisitedColour : kNormalColour;
 }
 
 bool LinkBox::openLink() {
-  if (address_.isEmpty()) return false;
-  visited_ = opener_ && opener_(address_);
+  if (m_address.isEmpty()) return false;
+  m_visited = m_opener && m_opener(m_address);
   update();
-  return visited_;
+  return m_visited;
 }
 
 void LinkBox::paintEvent(QPaintEvent* /*event*/) {
@@ -65,8 +65,8 @@ void LinkBox::leaveEvent(QEvent* event) {
 }
 
 void LinkBox::setHovered(bool hovered) {
-  if (hovered_ == hovered) return;
-  hovered_ = hovered;
+  if (m_hovered == hovered) return;
+  m_hovered = hovered;
   update();
 }
 

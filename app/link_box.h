@@ -25,15 +25,15 @@ class LinkBox : public QWidget {
 
   /// The text drawn: the caption, or the address when the caption is empty.
   QString shownText() const;
-  QString address() const { return address_; }
-  bool hovered() const { return hovered_; }
-  bool visited() const { return visited_; }
+  QString address() const { return m_address; }
+  bool hovered() const { return m_hovered; }
+  bool visited() const { return m_visited; }
   /// The colour the text is drawn in now.
   QColor textColour() const;
 
   /// Replaces the way the address is opened (tests substitute their own); an empty opener makes
   /// every open fail.
-  void setOpener(LinkOpener opener) { opener_ = std::move(opener); }
+  void setOpener(LinkOpener opener) { m_opener = std::move(opener); }
 
   /// Opens the address with the opener: success sets the visited flag, failure clears it;
   /// an empty address does nothing. Nothing is reported. False when not opened.
@@ -48,11 +48,11 @@ class LinkBox : public QWidget {
  private:
   void setHovered(bool hovered);
 
-  QString caption_;
-  QString address_;
-  LinkOpener opener_;
-  bool hovered_ = false;
-  bool visited_ = false;
+  QString m_caption;
+  QString m_address;
+  LinkOpener m_opener;
+  bool m_hovered = false;
+  bool m_visited = false;
 };
 
 /// Opens `address` through the desktop services (the user's default browser); false on failure.

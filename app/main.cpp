@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
   cuijian::EnterProgramDirectory();
   cuijian::InstallFatalErrorHandler();
   QApplication app(argc, argv);
+  cuijian::SetProgramVersion();
   // Closing the window ends the process at once, with any jobs still running; see EndProcess.
   cuijian::EndProcess(cuijian::RunMainWindow());
 }

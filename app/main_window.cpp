@@ -18,6 +18,7 @@
 #include "engine/book/book_file.h"
 #include "engine/charset/code_page.h"
 #include "engine/sites/site_base_url.h"
+#include "engine/sites/site_rule_file.h"
 
 namespace cuijian {
 namespace {
@@ -30,11 +31,10 @@ MainWindow::MainWindow(WindowOptions options, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      site_base_url_(options.site_base_url.empty() ? SiteBaseUrl()
-                                                   : std::move(options.site_base_url)),
-      output_directory_(options.output_directory.empty() ? RunDirectory()
-                                                         : std::move(options.output_directory)),
-      job_runner_(std::move(options.job_runner)) {
+      m_siteBaseUrl(options.siteBaseUrl.empty() ? SiteBaseUrl() : std::move(options.siteBaseUrl)),
+      m_outputDirectory(options.outputDirectory.empty() ? RunDirectory()
+                                                        : std::move(options.outputDirectory)),
+      m_jobRunner(std::move(options.jobRunner)) {
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(QStringLiteral("翠简小说下载器"));
   setWindowIcon(QIcon(QStringLiteral(":/cuijian/cuijian_icon.png")));
@@ -45,50 +45,50 @@ MainWindow::MainWindow(WindowOptions options, QWidget* parent)
   setPalette(face);
   setAutoFillBackground(true);
   // Until the frame is known (after showing) the client area takes the whole outer size, and it
-  // stays so where no frame appears (X without a window manager). FitOuterSize takes the frame
+  // stays so where no frame appears (X without a window manager). fitOuterSize takes the frame
   // off once it is known: a 2-pixel border on Qt's offscreen platform, title and border under a
   // window manager.
   setFixedSize(kMainWindowOuterSize);
 
-  url_edit_ = new QLineEdit(ToQString(site_base_url_ + "/43_43821/"), this);
-  url_edit_->setObjectName(QStringLiteral("编辑框1"));
-  url_edit_->setGeometry(64, 16, 216, 24);
+  m_urlEdit = new QLineEdit(ToQString(m_siteBaseUrl + "/43_43821/"), this);
+  m_urlEdit->setObjectName(QStringLiteral("编辑框1"));
+  m_urlEdit->setGeometry(64, 16, 216, 24);
 
-  download_button_ = new QPushButton(QStringLiteral("下载"), this);
-  download_button_->setObjectName(QStringLiteral("按钮1"));
-  download_button_->setGeometry(296, 16, 56, 24);
+  m_downloadButton = new QPushButton(QStringLiteral("下载"), this);
+  m_downloadButton->setObjectName(QStringLiteral("按钮1"));
+  m_downloadButton->setGeometry(296, 16, 56, 24);
   // Enter must not click it: it is no default button, not even while it has the focus.
-  download_button_->setAutoDefault(false);
-  download_button_->setDefault(false);
-  connect(download_button_, &QPushButton::clicked, this, [this] { StartJob(); });
+  m_downloadButton->setAutoDefault(false);
+  m_downloadButton->setDefault(false);
+  connect(m_downloadButton, &QPushButton::clicked, this, [this] { startJob(); });
 
-  caption_label_ = new MnemonicLabel(QStringLiteral("小说网址"), this);
-  caption_label_->setObjectName(QStringLiteral("标签1"));
-  caption_label_->setGeometry(7, 20, 48, 16);
+  m_captionLabel = new MnemonicLabel(QStringLiteral("小说网址"), this);
+  m_captionLabel->setObjectName(QStringLiteral("标签1"));
+  m_captionLabel->setGeometry(7, 20, 48, 16);
 
-  status_label_ = new MnemonicLabel(QString(), this);
-  status_label_->setObjectName(QStringLiteral("标签2"));
-  status_label_->setGeometry(12, 63, 340, 24);
+  m_statusLabel = new MnemonicLabel(QString(), this);
+  m_statusLabel->setObjectName(QStringLiteral("标签2"));
+  m_statusLabel->setGeometry(12, 63, 340, 24);
 
-  link_box_ = new LinkBox(QStringLiteral("翠简官网"), ToQString(site_base_url_), this);
-  link_box_->setObjectName(QStringLiteral("超级链接框1"));
-  link_box_->setGeometry(64, 112, 96, 24);
+  m_linkBox = new LinkBox(QStringLiteral("翠简官网"), ToQString(m_siteBaseUrl), this);
+  m_linkBox->setObjectName(QStringLiteral("超级链接框1"));
+  m_linkBox->setGeometry(64, 112, 96, 24);
 
-  setTabOrder(url_edit_, download_button_);
-  url_edit_->installEventFilter(this);
-  download_button_->installEventFilter(this);
-  url_edit_->setFocus();
+  setTabOrder(m_urlEdit, m_downloadButton);
+  m_urlEdit->installEventFilter(this);
+  m_downloadButton->installEventFilter(this);
+  m_urlEdit->setFocus();
 }
 
-void MainWindow::ShowCentred() {
+void MainWindow::showCentred() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen != nullptr) move(CentredTopLeft(screen->geometry(), kMainWindowOuterSize));
   show();
-  FitOuterSize();
-  url_edit_->setFocus();
+  fitOuterSize();
+  m_urlEdit->setFocus();
 }
 
-void MainWindow::FitOuterSize() {
+void MainWindow::fitOuterSize() {
   if (!isWindow() || !isVisible()) return;
   const QRect frame = frameGeometry();
   const QRect client = geometry();
@@ -98,11 +98,11 @@ void MainWindow::FitOuterSize() {
   if (size() != wanted) setFixedSize(wanted);
 }
 
-std::string MainWindow::ReadBookUrl() const { return url_edit_->text().toStdString(); }
+std::string MainWindow::ReadBookUrl() const { return m_urlEdit->text().toStdString(); }
 
-void MainWindow::ShowStatus(const Text& text) { status_label_->setText(ToQString(text)); }
+void MainWindow::ShowStatus(const Text& text) { m_statusLabel->setText(ToQString(text)); }
 
-BookJob MainWindow::MakeJob() {
+BookJob MainWindow::makeJob() {
   BookJob job;
   // A job may outlive the window (tests destroy theirs); the guarded pointer is read only on the
   // UI thread, where the window is destroyed, so the check cannot race the destruction.
@@ -119,14 +119,19 @@ BookJob MainWindow::MakeJob() {
       if (self) self->ShowStatus(text);
     });
   };
-  job.site_base_url = Cp936ToUtf8(site_base_url_);
-  job.output_directory = output_directory_;
+  job.site_base_url = Cp936ToUtf8(m_siteBaseUrl);
+  // The user's site rule files, read anew for each job so that an edited file counts at once.
+  // With no place to warn, a file with a mistake stops a book that rule files would read.
+  sites::RuleFolder rules = sites::ReadSiteRuleFolder(sites::UserRuleFolder());
+  job.rule_files = std::move(rules.rules);
+  if (!rules.bad_files.empty()) job.bad_rule_file = rules.bad_files.front();
+  job.output_directory = m_outputDirectory;
   return job;
 }
 
-bool MainWindow::StartJob() { return StartJobThread(MakeJob(), job_runner_); }
+bool MainWindow::startJob() { return StartJobThread(makeJob(), m_jobRunner); }
 
-bool MainWindow::HandleWindowKey(const QKeyEvent& key) {
+bool MainWindow::handleWindowKey(const QKeyEvent& key) {
   // The keys count alone; the keypad's Enter carries the keypad flag and is still Enter.
   if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
   switch (key.key()) {
@@ -142,7 +147,7 @@ bool MainWindow::HandleWindowKey(const QKeyEvent& key) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && HandleWindowKey(*static_cast<QKeyEvent*>(event))) {
+  if (event->type() == QEvent::KeyPress && handleWindowKey(*static_cast<QKeyEvent*>(event))) {
     return true;
   }
   return QWidget::eventFilter(watched, event);
@@ -151,12 +156,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 bool MainWindow::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress:
-      if (HandleWindowKey(*static_cast<QKeyEvent*>(event))) return true;
+      if (handleWindowKey(*static_cast<QKeyEvent*>(event))) return true;
       break;
     case QEvent::Show:
     case QEvent::Move:
       // A window manager reports the frame only some time after the window appears.
-      FitOuterSize();
+      fitOuterSize();
       break;
     default:
       break;

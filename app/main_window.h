@@ -18,11 +18,11 @@ class MnemonicLabel;
 /// Where the jobs of a window fetch from and write to.
 struct WindowOptions {
   /// Scheme and host of the novel site; empty means SiteBaseUrl().
-  Text site_base_url;
+  Text siteBaseUrl;
   /// Folder of the book files; empty means RunDirectory().
-  std::string output_directory;
+  std::string outputDirectory;
   /// What a job thread runs; empty means DownloadBook.
-  JobRunner job_runner;
+  JobRunner jobRunner;
 };
 
 /// The program's only window: the address box, the Download button, the caption, the status
@@ -34,7 +34,7 @@ class MainWindow : public QWidget {
 
   /// Shows the window centred on the primary screen with an outer size of 380 x 174 and the
   /// focus in the address box.
-  void ShowCentred();
+  void showCentred();
 
   /// The address box's text as the user sees it, in UTF-8, untrimmed.
   std::string ReadBookUrl() const;
@@ -44,16 +44,16 @@ class MainWindow : public QWidget {
   /// A job bound to this window: its ReadBookUrl and ShowStatus may be called from any thread,
   /// wait until the UI thread has served them, and do nothing (empty text) once the window is
   /// gone.
-  BookJob MakeJob();
+  BookJob makeJob();
   /// Starts one download job on a new thread; false, with nothing reported, when no thread can
   /// be made. Never waits for a job.
-  bool StartJob();
+  bool startJob();
 
-  QLineEdit* urlEdit() const { return url_edit_; }
-  QPushButton* downloadButton() const { return download_button_; }
-  MnemonicLabel* captionLabel() const { return caption_label_; }
-  MnemonicLabel* statusLabel() const { return status_label_; }
-  LinkBox* linkBox() const { return link_box_; }
+  QLineEdit* urlEdit() const { return m_urlEdit; }
+  QPushButton* downloadButton() const { return m_downloadButton; }
+  MnemonicLabel* captionLabel() const { return m_captionLabel; }
+  MnemonicLabel* statusLabel() const { return m_statusLabel; }
+  LinkBox* linkBox() const { return m_linkBox; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,18 +61,18 @@ class MainWindow : public QWidget {
 
  private:
   /// Handles the window's own keys before the focused control sees them; true when taken.
-  bool HandleWindowKey(const QKeyEvent& key);
+  bool handleWindowKey(const QKeyEvent& key);
   /// Sets the client size so that the outer size, frame included, is 380 x 174.
-  void FitOuterSize();
+  void fitOuterSize();
 
-  Text site_base_url_;
-  std::string output_directory_;
-  JobRunner job_runner_;
-  QLineEdit* url_edit_ = nullptr;
-  QPushButton* download_button_ = nullptr;
-  MnemonicLabel* caption_label_ = nullptr;
-  MnemonicLabel* status_label_ = nullptr;
-  LinkBox* link_box_ = nullptr;
+  Text m_siteBaseUrl;
+  std::string m_outputDirectory;
+  JobRunner m_jobRunner;
+  QLineEdit* m_urlEdit = nullptr;
+  QPushButton* m_downloadButton = nullptr;
+  MnemonicLabel* m_captionLabel = nullptr;
+  MnemonicLabel* m_statusLabel = nullptr;
+  LinkBox* m_linkBox = nullptr;
 };
 
 }  // namespace cuijian

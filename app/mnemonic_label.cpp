@@ -5,14 +5,14 @@
 
 namespace cuijian {
 
-MnemonicLabel::MnemonicLabel(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
+MnemonicLabel::MnemonicLabel(const QString& text, QWidget* parent) : QWidget(parent), m_text(text) {
   setFocusPolicy(Qt::NoFocus);
   // The paint code covers every pixel, so Qt need not clear the background first.
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void MnemonicLabel::setText(const QString& text) {
-  text_ = text;
+  m_text = text;
   update();
 }
 
@@ -25,7 +25,7 @@ void MnemonicLabel::paintEvent(QPaintEvent* /*event*/) {
   // TextShowMnemonic underlines the character after "&" and turns "&&" into one "&", whatever
   // the platform's habit of hiding mnemonics; without TextWordWrap the line is never broken.
   painter.drawText(
-      rect(), Qt::TextShowMnemonic | Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
+      rect(), Qt::TextShowMnemonic | Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_text);
 }
 
 }  // namespace cuijian

@@ -15,7 +15,7 @@ class MnemonicLabel : public QWidget {
   explicit MnemonicLabel(const QString& text = {}, QWidget* parent = nullptr);
 
   /// The label's current text, mnemonic prefixes included.
-  QString text() const { return text_; }
+  QString text() const { return m_text; }
   /// Replaces the text and schedules a repaint; never fails.
   void setText(const QString& text);
 
@@ -23,7 +23,7 @@ class MnemonicLabel : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QString text_;
+  QString m_text;
 };
 
 }  // namespace cuijian

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QString>
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
@@ -20,11 +22,15 @@ bool EnterProgramDirectory() {
   return !folder.empty() && chdir(folder.c_str()) == 0;
 }
 
+void SetProgramVersion() {
+  QCoreApplication::setApplicationVersion(QStringLiteral(CUIJIAN_VERSION));
+}
+
 int RunMainWindow() {
   constexpr char kNoWindow[] = "无法创建主窗口。";
   auto* window = new (std::nothrow) MainWindow();
   if (window == nullptr) FatalError(kNoWindow);
-  window->ShowCentred();
+  window->showCentred();
   if (window->windowHandle() == nullptr) FatalError(kNoWindow);
   return QApplication::exec();
 }

@@ -8,6 +8,10 @@ class MainWindow;
 /// when that folder is unknown or cannot be entered.
 bool EnterProgramDirectory();
 
+/// Gives the application the programs' version, the one the build sets (CMake's project
+/// version, "x.y.z"), as QCoreApplication::applicationVersion. Never fails.
+void SetProgramVersion();
+
 /// Creates MainWindow, shows it centred with the focus in the address box and runs the event
 /// loop until the window closes; the loop's exit code (0 after a normal close). A window that
 /// cannot be created is a fatal error. The window is never deleted: detached jobs may call into

@@ -21,10 +21,17 @@ ParsedCli UsageError(std::string error) {
 }  // namespace
 
 std::string CliUsage() {
-  return "usage: cuijian-cli [--site-base URL] [--dir DIR] INDEX_URL\n"
+  return "usage: cuijian-cli [OPTIONS] INDEX_URL\n"
          "Downloads the book whose chapter index is at INDEX_URL into DIR/<book title>.txt\n"
-         "  --site-base URL  scheme and host to which chapter links are joined\n"
+         "  --site-base URL  scheme and host of our own site, to which its chapter links are "
+         "joined\n"
          "  --dir DIR        folder for the book file (default: the current folder)\n"
+         "  --rules R        read the pages with our own site's rules (own), the common site\n"
+         "                   template's (family) or a site rule file (FILE); default: by the\n"
+         "                   address\n"
+         "  --encoding E     the book file's encoding: gbk (default), gb18030 or utf-8\n"
+         "  --jobs N         chapter pages asked for at once, 1 to 16 (default 1)\n"
+         "  --list           list the book's chapters; download nothing\n"
          "  --help           show this text\n"
          "  --version        show the program's version\n"
          "Exit status: 0 when the book is complete, 1 when the download failed, 2 for a usage "
@@ -58,7 +65,13 @@ ParsedCli ParseCliArgs(const std::vector<std::string_view>& args) {
     std::string_view name;
     std::optional<std::string_view> value;
     SplitOption(arg, name, value);
-    if (name != "--site-base" && name != "--dir") {
+    if (name == "--list") {
+      if (value) return UsageError("--list takes no value");
+      parsed.options.list = true;
+      continue;
+    }
+    if (name != "--site-base" && name != "--dir" && name != "--rules" && name != "--encoding" &&
+        name != "--jobs") {
       return UsageError("unknown option " + std::string(arg));
     }
     if (!value) {
@@ -68,6 +81,19 @@ ParsedCli ParseCliArgs(const std::vector<std::string_view>& args) {
     if (value->empty()) return UsageError(std::string(name) + " needs a value");
     if (name == "--site-base") {
       parsed.options.site_base = std::string(*value);
+    } else if (name == "--rules") {
+      parsed.options.rules = std::string(*value);
+    } else if (name == "--encoding") {
+      if (*value != "gbk" && *value != "gb18030" && *value != "utf-8") {
+        return UsageError("--encoding takes gbk, gb18030 or utf-8");
+      }
+      parsed.options.encoding = std::string(*value);
+    } else if (name == "--jobs") {
+      const bool digits =
+          value->size() <= 2 && value->find_first_not_of("0123456789") == std::string_view::npos;
+      const int jobs = digits ? std::stoi(std::string(*value)) : 0;
+      if (jobs < 1 || jobs > 16) return UsageError("--jobs takes a number from 1 to 16");
+      parsed.options.jobs = jobs;
     } else {
       parsed.options.output_directory = std::string(*value);
     }

@@ -15,6 +15,14 @@ struct CliOptions {
   std::optional<std::string> site_base;
   /// Folder that receives the book file.
   std::string output_directory = ".";
+  /// "own", "family", or a site rule file; unset: chosen by the index address.
+  std::optional<std::string> rules;
+  /// List the book's chapters instead of downloading them.
+  bool list = false;
+  /// The book file's encoding: "gbk", "gb18030" or "utf-8".
+  std::string encoding = "gbk";
+  /// Chapter pages asked for at once, 1 to 16.
+  int jobs = 1;
 };
 
 /// How the command line parsed.
@@ -38,7 +46,8 @@ std::string CliUsage();
 /// "cuijian-cli X.Y.Z" and a line break.
 std::string CliVersion();
 
-/// Parses the arguments after the program name: "[--site-base URL] [--dir DIR] INDEX_URL",
+/// Parses the arguments after the program name: "[--site-base URL] [--dir DIR] [--rules R]
+/// [--encoding E] [--jobs N] [--list] INDEX_URL",
 /// "--name=value" allowed, "--help"/"-h" anywhere wins, then "--version", "--" ends the options;
 /// kUsageError with a reason for an unknown option, a missing value or not exactly one INDEX_URL.
 ParsedCli ParseCliArgs(const std::vector<std::string_view>& args);

@@ -5,12 +5,59 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The cross compilers, the packer, and for the tests Wine and the GoogleTest sources.
-tools/deps.sh g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev zip wine wine64 googletest
+# The cross compilers, the packer, toml++'s headers, the tools that unpack a source package, and
+# for the tests Wine and the GoogleTest sources.
+tools/deps.sh g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev zip wine wine64 googletest \
+  libtomlplusplus-dev dpkg-dev make
 
 build=build-windows
+deps=$PWD/$build/deps
+mkdir -p "$build"
+
+# libxml2 as a static library for Windows, built once from Debian's source package (with its
+# security fixes) into $deps. Only the HTML parser and XPath are used: no iconv (pages reach it
+# as UTF-8), no compression, no network.
+if [ ! -f "$deps/lib/libxml2.a" ]; then
+  if [ -z "$(apt-cache showsrc libxml2 2>/dev/null)" ]; then
+    sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+    {
+      echo "deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm main"
+      echo "deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm-updates main"
+      echo "deb-src [signed-by=$keyring] http://deb.debian.org/debian-security bookworm-security main"
+    } | "${sudo[@]}" tee /etc/apt/sources.list.d/cuijian-src.list >/dev/null
+    "${sudo[@]}" apt-get update -qq
+  fi
+  rm -rf "$build/libxml2-src"
+  mkdir -p "$build/libxml2-src"
+  (cd "$build/libxml2-src" && apt-get source -qq libxml2 >/dev/null 2>&1)
+  source_dir=$(find "$build/libxml2-src" -mindepth 1 -maxdepth 1 -type d -name 'libxml2-*' | head -1)
+  (
+    cd "$source_dir"
+    # The unpacked patches leave the build files older than their sources; the generated ones
+    # shipped in the package are used as they are (the patches to them touch only tests and docs).
+    touch configure.ac aclocal.m4 configure
+    find . -name Makefile.in -exec touch {} +
+    touch config.h.in
+    ./configure -q --host=x86_64-w64-mingw32 --prefix="$deps" \
+      --without-iconv --without-python --without-lzma --without-zlib --without-http \
+      --without-ftp --disable-shared --enable-static \
+      CC=x86_64-w64-mingw32-gcc-posix CFLAGS="-O2 -w"
+    make -s -j2 libxml2.la >/dev/null
+    make -s install-libLTLIBRARIES >/dev/null
+    make -s -C include install >/dev/null
+  )
+fi
+# toml++ is used in its header-only form: its headers beside libxml2's.
+if [ ! -d "$deps/include/toml++" ]; then
+  mkdir -p "$deps/include"
+  cp -r /usr/include/toml++ "$deps/include/"
+fi
+
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+  -DCUIJIAN_WINDOWS_DEPS="$deps" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCUIJIAN_BUILD_APP=OFF -DCUIJIAN_BUILD_BENCH=OFF -DCUIJIAN_BUILD_FUZZ=OFF \
   "$@"

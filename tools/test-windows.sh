@@ -23,13 +23,25 @@ wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wineboot -i >/dev/null 2>&1 || true
 
+# The known gaps of the Windows build under Wine (tests/wine_gaps.txt), left out and named.
+gaps_file=tests/wine_gaps.txt
+left_out() {
+  grep -v '^#' "$gaps_file" | awk -v suite="$1" '$1 == suite { print $2 }' | paste -sd: -
+}
+
 failed=()
 for suite in "${suites[@]}"; do
   name=$(basename "$suite" .exe)
   echo "=== $name"
+  filter=()
+  gaps=$(left_out "$name")
+  if [ -n "$gaps" ]; then
+    echo "=== $name: left out as known gaps: $gaps"
+    filter=("--gtest_filter=-$gaps")
+  fi
   start=$SECONDS
   # The programs run in their own folder, as the Linux suites do.
-  if (cd "$(dirname "$suite")" && wine "$suite" --gtest_brief=1 "$@"); then
+  if (cd "$(dirname "$suite")" && wine "$suite" --gtest_brief=1 "${filter[@]}" "$@"); then
     echo "=== $name passed in $((SECONDS - start)) s"
   else
     echo "=== $name FAILED"

@@ -174,7 +174,11 @@ std::string NameFromAddress(std::string_view url) {
 }  // namespace
 
 std::string BookFileName(std::string_view title, std::string_view index_url) {
-  std::string name = NameOf(Cp936ToUtf8(title));
+  return BookFileNameFromUtf8(Cp936ToUtf8(title), index_url);
+}
+
+std::string BookFileNameFromUtf8(std::string_view title, std::string_view index_url) {
+  std::string name = NameOf(title);
   if (Unusable(name)) name = NameOf(NameFromAddress(index_url));
   if (Unusable(name)) name = "book";
   return FittingPortableName(std::move(name)) + std::string(kExtension);

@@ -15,4 +15,7 @@ namespace cuijian {
 /// U+FF0E and U+3000.
 std::string BookFileName(std::string_view title, std::string_view index_url);
 
+/// BookFileName for a title in UTF-8.
+std::string BookFileNameFromUtf8(std::string_view title, std::string_view index_url);
+
 }  // namespace cuijian

@@ -1,5 +1,6 @@
 // The book-file operations on POSIX calls.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,6 +137,29 @@ FileResult WriteToFile(FileNumber file, std::string_view text) {
   return open_file ? open_file->Write(text) : FileResult::Failed("no open file");
 }
 
+// A lock taken with flock on an open lock file: released when the descriptor closes, which the
+// system does when the process dies.
+class PosixFileLock final : public FileLock {
+ public:
+  explicit PosixFileLock(int fd) : fd_(fd) {}
+  ~PosixFileLock() override { ::close(fd_); }
+  PosixFileLock(const PosixFileLock&) = delete;
+  PosixFileLock& operator=(const PosixFileLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+FileNumber NumberFor(int fd) {
+  auto open_file = std::make_shared<OpenFile>(fd);
+  OpenFiles& open_files = TheOpenFiles();
+  std::lock_guard lock(open_files.mutex);
+  if (open_files.last_number == INT_MAX) return 0;  // every number has been used once
+  FileNumber number = ++open_files.last_number;
+  open_files.files.emplace(number, std::move(open_file));
+  return number;
+}
+
 class PosixBookFiles final : public BookFiles {
  public:
   PathKind Inspect(const std::string& path) override {
@@ -156,6 +180,42 @@ class PosixBookFiles final : public BookFiles {
     return std::rename(from.c_str(), to.c_str()) == 0 ? FileResult::Done() : Refused();
   }
   bool Remove(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
+  FileNumber OpenAtEnd(const std::string& path) override {
+    const int fd = OpenRegularFile(path, O_RDWR);
+    if (fd < 0) return 0;
+    if (::lseek(fd, 0, SEEK_END) < 0) {
+      ::close(fd);
+      return 0;
+    }
+    return NumberFor(fd);
+  }
+  std::optional<std::string> ReadWhole(const std::string& path) override {
+    const int fd = OpenRegularFile(path, O_RDONLY);
+    if (fd < 0) return std::nullopt;
+    std::string data;
+    char buffer[1 << 16];
+    for (;;) {
+      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        ::close(fd);
+        return std::nullopt;
+      }
+      if (got == 0) break;
+      data.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return data;
+  }
+  std::unique_ptr<FileLock> Lock(const std::string& path) override {
+    const int fd = OpenRegularFile(path, O_RDWR | O_CREAT);
+    if (fd < 0) return nullptr;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixFileLock>(fd);
+  }
 };
 
 }  // namespace
@@ -179,13 +239,7 @@ FileNumber OpenExistingFile(const std::string& path) {
   if (path.empty()) return 0;
   const int fd = OpenRegularFile(path, O_RDWR);
   if (fd < 0) return 0;
-  auto open_file = std::make_shared<OpenFile>(fd);
-  OpenFiles& open_files = TheOpenFiles();
-  std::lock_guard lock(open_files.mutex);
-  if (open_files.last_number == INT_MAX) return 0;  // every number has been used once
-  FileNumber number = ++open_files.last_number;
-  open_files.files.emplace(number, std::move(open_file));
-  return number;
+  return NumberFor(fd);
 }
 
 bool WriteTextToFile(FileNumber file, std::string_view text) { return WriteToFile(file, text).ok; }

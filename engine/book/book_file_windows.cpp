@@ -177,6 +177,34 @@ FileResult WriteToFile(FileNumber file, std::string_view text) {
 }
 
 // Whether the MoveFileExW failure `error` may pass once a reader lets go of the file.
+// Hands `handle` out under a new number; 0 when every number has been used once.
+FileNumber NumberFor(OwnedHandle handle) {
+  auto open_file = std::make_shared<OpenFile>(std::move(handle));
+  OpenFiles& open_files = TheOpenFiles();
+  std::lock_guard lock(open_files.mutex);
+  if (open_files.last_number == INT_MAX) return 0;
+  FileNumber number = ++open_files.last_number;
+  open_files.files.emplace(number, std::move(open_file));
+  return number;
+}
+
+// A lock taken with LockFileEx on the first byte of an open lock file: released when the handle
+// closes, which the system does when the process dies. Locks belong to a handle, so a second
+// lock through another handle is refused within one process too.
+class WindowsFileLock final : public FileLock {
+ public:
+  explicit WindowsFileLock(OwnedHandle handle) : handle_(std::move(handle)) {}
+  ~WindowsFileLock() override {
+    OVERLAPPED at{};
+    UnlockFileEx(handle_.get(), 0, 1, 0, &at);
+  }
+  WindowsFileLock(const WindowsFileLock&) = delete;
+  WindowsFileLock& operator=(const WindowsFileLock&) = delete;
+
+ private:
+  OwnedHandle handle_;
+};
+
 bool HeldByAnother(DWORD error) {
   return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
          error == ERROR_LOCK_VIOLATION;
@@ -230,6 +258,38 @@ class WindowsBookFiles final : public BookFiles {
     const std::optional<std::wstring> wide = WideFromUtf8(path);
     return wide && !wide->empty() && DeleteFileW(wide->c_str());
   }
+  FileNumber OpenAtEnd(const std::string& path) override {
+    std::string reason;
+    OwnedHandle handle =
+        OpenRegularFile(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, &reason);
+    if (!handle || !SetFilePointerEx(handle.get(), LARGE_INTEGER{}, nullptr, FILE_END)) return 0;
+    return NumberFor(std::move(handle));
+  }
+  std::optional<std::string> ReadWhole(const std::string& path) override {
+    std::string reason;
+    const OwnedHandle handle = OpenRegularFile(path, GENERIC_READ, OPEN_EXISTING, &reason);
+    if (!handle) return std::nullopt;
+    std::string data;
+    char buffer[1 << 16];
+    for (;;) {
+      DWORD got = 0;
+      if (!ReadFile(handle.get(), buffer, sizeof buffer, &got, nullptr)) return std::nullopt;
+      if (got == 0) break;
+      data.append(buffer, got);
+    }
+    return data;
+  }
+  std::unique_ptr<FileLock> Lock(const std::string& path) override {
+    std::string reason;
+    OwnedHandle handle = OpenRegularFile(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, &reason);
+    if (!handle) return nullptr;
+    OVERLAPPED at{};
+    if (!LockFileEx(handle.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                    &at)) {
+      return nullptr;
+    }
+    return std::make_unique<WindowsFileLock>(std::move(handle));
+  }
 };
 
 }  // namespace
@@ -267,13 +327,7 @@ FileNumber OpenExistingFile(const std::string& path) {
   std::string reason;
   OwnedHandle handle = OpenRegularFile(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, &reason);
   if (!handle) return 0;
-  auto open_file = std::make_shared<OpenFile>(std::move(handle));
-  OpenFiles& open_files = TheOpenFiles();
-  std::lock_guard lock(open_files.mutex);
-  if (open_files.last_number == INT_MAX) return 0;  // every number has been used once
-  FileNumber number = ++open_files.last_number;
-  open_files.files.emplace(number, std::move(open_file));
-  return number;
+  return NumberFor(std::move(handle));
 }
 
 bool WriteTextToFile(FileNumber file, std::string_view text) { return WriteToFile(file, text).ok; }

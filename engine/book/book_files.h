@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +25,12 @@ enum class PathKind {
   kNothing,      ///< no file of that name (or it cannot be looked at)
   kRegularFile,  ///< a regular file, or a link to one
   kOther,        ///< a folder, FIFO, device or socket: never a book file
+};
+
+/// A lock held on a lock file; released when the owner goes.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
 };
 
 /// The file operations a download job makes its book file with. The job reaches the file system
@@ -49,6 +57,14 @@ class BookFiles {
   virtual FileResult Replace(const std::string& from, const std::string& to) = 0;
   /// Removes the file `path`; false when it could not.
   virtual bool Remove(const std::string& path) = 0;
+  /// Opens the existing regular file `path` with its position at its end; 0 when it cannot.
+  virtual FileNumber OpenAtEnd(const std::string& path) = 0;
+  /// The whole regular file `path`; nothing when it is missing or cannot be read.
+  virtual std::optional<std::string> ReadWhole(const std::string& path) = 0;
+  /// Takes the lock file `path` (made when missing) for this process alone, without waiting;
+  /// nothing when another process or job holds it or it cannot be made. Released when the
+  /// returned owner goes, and by the system when the process dies.
+  virtual std::unique_ptr<FileLock> Lock(const std::string& path) = 0;
 };
 
 /// The platform's book-file operations. Thread-safe; lives as long as the process.

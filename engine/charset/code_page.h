@@ -7,12 +7,12 @@
 
 namespace cuijian {
 
-/// The UTF-8 page in code page 936: "?" for each character without a form there and for each
-/// malformed sequence, cut before the first zero byte; empty for an empty page. Thread-safe.
-Text DecodeUtf8Page(const Bytes& page);
-
-/// UTF-8 text in code page 936, by the rules of DecodeUtf8Page.
+/// UTF-8 text in code page 936: "?" for each character without a form there and for each
+/// malformed sequence, cut before the first zero byte; empty for empty text. Thread-safe.
 Text Utf8ToCp936(std::string_view utf8);
+
+/// Utf8ToCp936 of a page as it arrived: the same conversion, taking the page's bytes.
+Text DecodeUtf8Page(const Bytes& page);
 
 /// Code page 936 text in UTF-8 (for the window, the terminal and file names); "?" for each byte
 /// sequence that is no character of the code page.

@@ -7,6 +7,7 @@
 
 #include "engine/book/book_files.h"
 #include "engine/fetch/fetch_page.h"
+#include "engine/sites/site_rule_file.h"
 #include "text/text_types.h"
 
 namespace cuijian {
@@ -18,6 +19,8 @@ struct JobProblem {
     kCannotCreateFile,      ///< the book file could not be made or put in place; `url` is its path
     kChapterFailed,         ///< chapter `piece` of `piece_count` gave no record; `url` its address
     kSiteStoppedAnswering,  ///< pieces from `piece` on were not asked for
+    kCharactersReplaced,    ///< `count` characters had no form in the book's code page ("?")
+    kBadRuleFile,           ///< a site rule file was refused; `reason` is "FILE:LINE: what"
   };
   Kind kind = Kind::kChapterFailed;
   /// The piece number and the number of pieces, as the status line shows them.
@@ -28,6 +31,24 @@ struct JobProblem {
   std::string reason;
   /// kSiteStoppedAnswering: the numbers of the pieces that were not asked for.
   std::vector<int> pieces_not_asked;
+  /// kCharactersReplaced: how many.
+  long long count = 0;
+};
+
+/// The encoding of the book file's bytes.
+enum class BookEncoding {
+  kGbk,      ///< code page 936; a character it cannot hold becomes "?"
+  kGb18030,  ///< keeps every character
+  kUtf8,     ///< keeps every character
+};
+
+/// Which rules read a book's pages.
+enum class SiteRulesChoice {
+  kByAddress,  ///< our own site's markers for the site base's host and port; else a rule file
+               ///< whose hosts match; else the built-in rules of the common template
+  kOwn,        ///< our own site's markers
+  kTemplate,   ///< the built-in rules of the common template
+  kRuleFile,   ///< the first of `rule_files`
 };
 
 /// What one download job needs from the one who starts it.
@@ -51,6 +72,16 @@ struct BookJob {
   BookFiles* files = nullptr;
   /// Pause before fetching a chapter page again that brought no response.
   std::chrono::milliseconds retry_delay{1000};
+  /// Chapter pages asked for at once (1 to 16); records still go in list order.
+  int parallel_pages = 1;
+  /// The encoding of the book file.
+  BookEncoding encoding = BookEncoding::kGbk;
+  /// Which rules read the pages, and the site rule files to choose from.
+  SiteRulesChoice rules = SiteRulesChoice::kByAddress;
+  std::vector<sites::SiteRules> rule_files;
+  /// A rule file of the user's that could not be read; a book that would be read by rule files
+  /// by address then fails with "=> 下载失败: 站点规则有误" and this name.
+  std::string bad_rule_file;
 };
 
 /// After this many chapters in a row brought no response at all, the site counts as gone and no
@@ -65,7 +96,41 @@ enum class BookOutcome {
   kCannotCreateFile,  ///< the book file could not be made (no chapter fetched) or put in place
   kAlreadyRunning,    ///< another job of this process is writing the same book file
   kChaptersFailed,    ///< some chapters did not arrive, had no body, or were not written
+  kBadRuleFile,       ///< the user's site rule files hold a mistake; nothing fetched
 };
+
+/// The rules a job reads its book with.
+struct ChosenRules {
+  enum class Kind { kOwn, kTemplate, kRuleFile, kBadRuleFile };
+  Kind kind = Kind::kOwn;
+  /// kRuleFile: the rules, one of the job's rule_files.
+  const sites::SiteRules* rules = nullptr;
+};
+
+/// The rules for the book at `index_url` as `job` asks for them: by address, our own site's for
+/// the site base's host and port (case-insensitive, a missing port the scheme's default) and for
+/// an address that is no http or https address; else the first rule file whose hosts match;
+/// else the template's built-in rules.
+ChosenRules ChooseSiteRules(const BookJob& job, const std::string& index_url);
+
+/// One chapter of a book's list as the index page gives it.
+struct ListedChapter {
+  int number = 0;    ///< as the status line counts it
+  std::string text;  ///< the entry's link text (UTF-8)
+  std::string url;   ///< the chapter page's address
+};
+
+/// What a book's index page lists, read by the rules a download would use; nothing downloaded.
+struct BookListing {
+  bool arrived = false;  ///< false: the index page did not arrive, `reason` says why
+  std::string reason;
+  std::string rules;  ///< "own", "family", or the rule file's path
+  std::string title;  ///< UTF-8
+  std::vector<ListedChapter> chapters;
+};
+
+/// Reads the index page of `job`'s book and lists its chapters; only the index page is fetched.
+BookListing ListBook(const BookJob& job);
 
 /// Downloads one book: index page, chapter list, every chapter page into the book file, with a
 /// status line per handled chapter and one at the end. An older book file of the same name is

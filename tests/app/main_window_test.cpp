@@ -28,14 +28,14 @@ struct MainWindowTest : ::testing::Test {
   // A window whose jobs run `run` (DownloadBook when empty) and write into a folder of its own.
   std::unique_ptr<MainWindow> Make(JobRunner run = {}, Text base = {}) {
     WindowOptions options;
-    options.site_base_url = std::move(base);
-    options.output_directory = folder.path().toStdString();
-    options.job_runner = std::move(run);
+    options.siteBaseUrl = std::move(base);
+    options.outputDirectory = folder.path().toStdString();
+    options.jobRunner = std::move(run);
     return std::make_unique<MainWindow>(std::move(options));
   }
   // Shows the window and waits until it has the keyboard.
   static void Show(MainWindow& window) {
-    window.ShowCentred();
+    window.showCentred();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   }
   QByteArray BookFile(const QString& name) const {
@@ -189,7 +189,7 @@ TEST_F(MainWindowTest, JobCallsReachTheWindowFromAnyThread) {
   auto window = Make();
   const QString address = QStringLiteral("http://127.0.0.1:1/书/😀 ");
   window->urlEdit()->setText(address);
-  BookJob job = window->MakeJob();
+  BookJob job = window->makeJob();
   std::string url;
   std::atomic<bool> done{false};
   std::thread worker([&] {
@@ -209,7 +209,7 @@ TEST_F(MainWindowTest, JobCallsReachTheWindowFromAnyThread) {
 
 TEST_F(MainWindowTest, JobCallsDoNothingOnceTheWindowIsGone) {
   auto window = Make();
-  BookJob job = window->MakeJob();
+  BookJob job = window->makeJob();
   window.reset();
   Text url = "unchanged";
   std::atomic<bool> done{false};
@@ -224,7 +224,7 @@ TEST_F(MainWindowTest, JobCallsDoNothingOnceTheWindowIsGone) {
 }
 
 TEST_F(MainWindowTest, AClickDownloadsTheBookAndEndsWithTheCompletionLine) {
-  testing::TestSite site;
+  testing::LoopbackServer site;
   const std::string index = testing::ServeBook(site, "Title", "/a");
   auto window = Make({}, site.base_url());
   Show(*window);
@@ -240,7 +240,7 @@ TEST_F(MainWindowTest, AClickDownloadsTheBookAndEndsWithTheCompletionLine) {
 }
 
 TEST_F(MainWindowTest, TwoClicksRunTwoJobsEachWithTheAddressOfItsClick) {
-  testing::TestSite site;
+  testing::LoopbackServer site;
   const std::string first = testing::ServeBook(site, "First", "/first");
   const std::string second = testing::ServeBook(site, "Second", "/second");
   std::atomic<int> finished{0};

@@ -1,7 +1,6 @@
 #include "app/start_up.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -9,10 +8,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +46,14 @@ TEST(EndProcessDeathTest, FlushesOutputAndEndsAtOnceWhileThreadsRun) {
         EndProcess(3);
       },
       ::testing::ExitedWithCode(3), "still buffered");
+}
+
+TEST(SetProgramVersion, GivesTheApplicationTheProjectVersion) {
+  SetProgramVersion();
+  const QString version = QCoreApplication::applicationVersion();
+  EXPECT_EQ(version, QStringLiteral(CUIJIAN_VERSION));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")).match(version).hasMatch())
+      << version.toStdString();
 }
 
 // Presses Esc in the active window as soon as `ready` says so.
@@ -85,26 +92,22 @@ TEST(RunMainWindowDeathTest, ClosingWhileAJobRunsEndsWithCodeZeroAndKeepsTheReco
   const std::string output = std::getenv("CUIJIAN_APP_TEST_FOLDER");
   EXPECT_EXIT(
       {
-        static testing::TestSite site;
-        static std::atomic<bool> stalled{false};
-        site.server().set_pre_routing_handler(
-            [](const httplib::Request& request, httplib::Response&) {
-              if (request.path != "/slow/14.html")
-                return httplib::Server::HandlerResponse::Unhandled;
-              stalled = true;
-              std::this_thread::sleep_for(std::chrono::minutes(1));
-              return httplib::Server::HandlerResponse::Handled;
-            });
+        static testing::LoopbackServer site;
         const std::string index = testing::ServeBook(site, "Slow", "/slow");
+        // The second handled chapter is answered only after a minute.
+        testing::LoopbackServer::Page slow;
+        slow.body = testing::ChapterPage("Chapter 14", "text 14<br/>");
+        slow.delay = std::chrono::minutes(1);
+        site.Serve("/slow/14.html", slow);
         WindowOptions options;
-        options.site_base_url = site.base_url();
-        options.output_directory = output;
+        options.siteBaseUrl = site.base_url();
+        options.outputDirectory = output;
         // Never deleted, as in the program: the job may still call into it.
         auto* window = new MainWindow(options);
-        window->ShowCentred();
+        window->showCentred();
         window->urlEdit()->setText(QString::fromStdString(index));
         window->downloadButton()->click();
-        PressEscWhen([] { return stalled.load(); });
+        PressEscWhen([] { return site.RequestCount("/slow/14.html") > 0; });
         EndProcess(QApplication::exec());
       },
       ::testing::ExitedWithCode(0), "");

@@ -5,17 +5,18 @@
 #include <sstream>
 #include <string>
 
-#include "tests/engine/temp_dir.h"
-#include "tests/support/test_site.h"
+#include "tests/support/book_pages.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/temp_folder.h"
 
 namespace cuijian {
 namespace {
 
 using testing::BookIndexPage;
 using testing::ChapterPage;
+using testing::LoopbackServer;
 using testing::ReadWholeFile;
-using testing::TempDir;
-using testing::TestSite;
+using testing::TempFolder;
 
 class RunDownloadTest : public ::testing::Test {
  protected:
@@ -37,8 +38,8 @@ class RunDownloadTest : public ::testing::Test {
     return options;
   }
 
-  TestSite site_;
-  TempDir dir_;
+  LoopbackServer site_;
+  TempFolder dir_;
   std::ostringstream err_;
 };
 

@@ -10,13 +10,13 @@
 
 #include "engine/book/book_file.h"
 #include "engine/book/book_files.h"
-#include "tests/engine/temp_dir.h"
+#include "tests/support/temp_folder.h"
 
 namespace cuijian {
 namespace {
 
 using testing::ReadWholeFile;
-using testing::TempDir;
+using testing::TempFolder;
 
 Bytes ToBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
@@ -44,7 +44,7 @@ class FileSizeLimit {
 };
 
 TEST(WriteWholeFileTest, FailedWriteGivesFalseAndKeepsWhatWasWritten) {
-  TempDir dir;
+  TempFolder dir;
   {
     FileSizeLimit full_disk(3);
     EXPECT_FALSE(WriteWholeFile(dir.Child("short.txt"), ToBytes("abcdef")));
@@ -56,7 +56,7 @@ TEST(WriteWholeFileTest, FailedWriteGivesFalseAndKeepsWhatWasWritten) {
 // FIFO for writing would otherwise wait for a reader for ever.
 
 TEST(BookFileTest, AnythingButARegularFileIsRefusedWithoutBlocking) {
-  TempDir dir;
+  TempFolder dir;
   const std::string fifo = dir.Child("fifo.txt");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   const struct {
@@ -81,7 +81,7 @@ TEST(BookFileTest, AnythingButARegularFileIsRefusedWithoutBlocking) {
 // A record that does not fit leaves no fragment: the file is cut back to where it began, so a
 // later record follows the last whole one.
 TEST(WriteTextToFileTest, FailedWriteCutsTheFileBackToWhereItBegan) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.Child("book.txt");
   ASSERT_TRUE(WriteWholeFile(path, {}));
   FileNumber file = OpenExistingFile(path);

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "engine/book/book_files.h"
-#include "tests/engine/temp_dir.h"
+#include "tests/support/temp_folder.h"
 
 namespace cuijian {
 namespace {
 
 using testing::PathExists;
 using testing::ReadWholeFile;
-using testing::TempDir;
+using testing::TempFolder;
 
 Bytes ToBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
@@ -24,12 +24,12 @@ TEST(RunDirectoryTest, IsTheFolderOfThisProgramWithoutTrailingSlash) {
   ASSERT_FALSE(folder.empty());
   EXPECT_NE(folder.back(), '/');
   EXPECT_NE(folder.back(), '\\');
-  EXPECT_TRUE(PathExists(folder + "/job_tests" + CUIJIAN_EXECUTABLE_SUFFIX));
+  EXPECT_TRUE(PathExists(folder + "/book_tests" + CUIJIAN_EXECUTABLE_SUFFIX));
   EXPECT_EQ(RunDirectory(), folder);
 }
 
 TEST(WriteWholeFileTest, CreatesOrEmptiesAndWritesEveryByte) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.Child("book.txt");
   const std::string data("a\0b\r\n\xCF\xC2", 7);  // zero bytes and code-page bytes pass as they are
   EXPECT_TRUE(WriteWholeFile(path, ToBytes(data)));
@@ -41,7 +41,7 @@ TEST(WriteWholeFileTest, CreatesOrEmptiesAndWritesEveryByte) {
 }
 
 TEST(WriteWholeFileTest, RefusedPathsGiveFalseAndTouchNothing) {
-  TempDir dir;
+  TempFolder dir;
   ASSERT_TRUE(WriteWholeFile(dir.Child("plain"), ToBytes("x")));
   EXPECT_FALSE(WriteWholeFile("", ToBytes("x")));
   EXPECT_FALSE(WriteWholeFile(dir.Child("missing/book.txt"), ToBytes("x")));
@@ -51,7 +51,7 @@ TEST(WriteWholeFileTest, RefusedPathsGiveFalseAndTouchNothing) {
 }
 
 TEST(OpenExistingFileTest, RefusedPathsGiveZeroAndCreateNothing) {
-  TempDir dir;
+  TempFolder dir;
   EXPECT_EQ(OpenExistingFile(""), 0);
   EXPECT_EQ(OpenExistingFile(dir.Child("missing.txt")), 0);
   EXPECT_FALSE(PathExists(dir.Child("missing.txt")));
@@ -59,7 +59,7 @@ TEST(OpenExistingFileTest, RefusedPathsGiveZeroAndCreateNothing) {
 }
 
 TEST(OpenExistingFileTest, NumbersAreNeverZeroAndNeverHandedOutTwice) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.Child("book.txt");
   ASSERT_TRUE(WriteWholeFile(path, {}));
   FileNumber first = OpenExistingFile(path);
@@ -76,7 +76,7 @@ TEST(OpenExistingFileTest, NumbersAreNeverZeroAndNeverHandedOutTwice) {
 }
 
 TEST(WriteTextToFileTest, WritesFromTheStartWithoutCuttingThenAppends) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.Child("book.txt");
   ASSERT_TRUE(WriteWholeFile(path, ToBytes("abcdef")));
   FileNumber file = OpenExistingFile(path);
@@ -92,7 +92,7 @@ TEST(WriteTextToFileTest, WritesFromTheStartWithoutCuttingThenAppends) {
 }
 
 TEST(WriteTextToFileTest, UnknownAndClosedNumbersWriteNothing) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.Child("book.txt");
   ASSERT_TRUE(WriteWholeFile(path, {}));
   FileNumber file = OpenExistingFile(path);
@@ -108,7 +108,7 @@ TEST(WriteTextToFileTest, UnknownAndClosedNumbersWriteNothing) {
 }
 
 TEST(BookFileConcurrencyTest, JobsOpenWriteAndCloseAtOnce) {
-  TempDir dir;
+  TempFolder dir;
   constexpr int kThreads = 8;
   constexpr int kRecords = 200;
   std::vector<std::thread> threads;
@@ -129,7 +129,7 @@ TEST(BookFileConcurrencyTest, JobsOpenWriteAndCloseAtOnce) {
 }
 
 TEST(BookFileConcurrencyTest, CloseDuringWritesNeverLosesAStartedWrite) {
-  TempDir dir;
+  TempFolder dir;
   const std::string path = dir.Child("book.txt");
   ASSERT_TRUE(WriteWholeFile(path, {}));
   FileNumber file = OpenExistingFile(path);

@@ -10,12 +10,12 @@
 #include "engine/book/book_file.h"
 #include "engine/book/book_files.h"
 #include "engine/windows/wide_text.h"
-#include "tests/engine/temp_dir.h"
+#include "tests/support/temp_folder.h"
 
 namespace cuijian {
 namespace {
 
-using testing::TempDir;
+using testing::TempFolder;
 
 Bytes ToBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
@@ -38,7 +38,7 @@ std::string ReadWide(const std::string& path) {
 }
 
 TEST(WindowsBookFileTest, UnicodeNamesArriveAsTheyAreWritten) {
-  TempDir dir;
+  TempFolder dir;
   const struct {
     const char* name;
     std::string file;
@@ -61,7 +61,7 @@ TEST(WindowsBookFileTest, UnicodeNamesArriveAsTheyAreWritten) {
 }
 
 TEST(WindowsBookFileTest, DevicesAndFoldersAreRefusedWithAReason) {
-  TempDir dir;
+  TempFolder dir;
   const struct {
     const char* name;
     std::string path;
@@ -81,7 +81,7 @@ TEST(WindowsBookFileTest, DevicesAndFoldersAreRefusedWithAReason) {
 }
 
 TEST(WindowsBookFileTest, ReplaceWaitsForAReaderToLetGo) {
-  TempDir dir;
+  TempFolder dir;
   const std::string book = dir.Child("book.txt");
   const std::string fresh = dir.Child("book.txt.part");
   ASSERT_TRUE(WriteWholeFile(book, ToBytes("old")));
@@ -100,7 +100,7 @@ TEST(WindowsBookFileTest, ReplaceWaitsForAReaderToLetGo) {
 }
 
 TEST(WindowsBookFileTest, FailedReplaceGivesTheSystemsReasonAndKeepsBothFiles) {
-  TempDir dir;
+  TempFolder dir;
   const std::string fresh = dir.Child("book.txt.part");
   ASSERT_TRUE(WriteWholeFile(fresh, ToBytes("new")));
   const FileResult replaced = SystemBookFiles().Replace(fresh, dir.Child("missing/book.txt"));

@@ -4,13 +4,13 @@
 
 #include <optional>
 
-#include "tests/engine/temp_dir.h"
+#include "tests/support/temp_folder.h"
 
 namespace cuijian {
 namespace {
 
 TEST(BookPathClaimTest, OneClaimPerFileUntilReleased) {
-  testing::TempDir dir;
+  testing::TempFolder dir;
   std::optional<BookPathClaim> first(std::in_place, dir.path(), "a.txt");
   EXPECT_TRUE(first->claimed());
   {
@@ -26,7 +26,7 @@ TEST(BookPathClaimTest, OneClaimPerFileUntilReleased) {
 }
 
 TEST(BookPathClaimTest, SpellingsOfOneFolderNameOneFile) {
-  testing::TempDir dir;
+  testing::TempFolder dir;
   BookPathClaim first(dir.path(), "a.txt");
   ASSERT_TRUE(first.claimed());
   EXPECT_FALSE(BookPathClaim(dir.path() + "/", "a.txt").claimed());

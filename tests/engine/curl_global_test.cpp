@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "engine/fetch/fetch_page.h"
-#include "tests/engine/canned_server.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/printers.h"
 
 namespace cuijian {
 namespace {
@@ -41,7 +42,7 @@ TEST(CurlGlobalTest, ExitWhileAFetchRunsLeavesTheLibraryAloneAndBarsNewFetches) 
   EXPECT_EXIT(
       {
         std::atexit(FetchAfterExitHandler);
-        auto* server = new testing::CannedServer([](testing::CannedConnection& c) {
+        auto* server = new testing::LoopbackServer([](testing::Connection& c) {
           c.Send("HTTP/1.0 200 OK\r\n\r\nbegun");
           c.WaitForShutdown();
         });

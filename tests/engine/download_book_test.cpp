@@ -1,12 +1,9 @@
 #include "engine/job/download_book.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -16,9 +13,10 @@
 
 #include "engine/book/book_file.h"
 #include "engine/charset/code_page.h"
-#include "tests/engine/faulty_book_files.h"
-#include "tests/engine/temp_dir.h"
-#include "tests/support/test_site.h"
+#include "tests/support/book_pages.h"
+#include "tests/support/faulty_book_files.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/temp_folder.h"
 
 namespace cuijian {
 namespace {
@@ -26,9 +24,10 @@ namespace {
 using testing::BookIndexPage;
 using testing::ChapterPage;
 using testing::FolderNames;
+using testing::LoopbackServer;
 using testing::ReadWholeFile;
-using testing::TempDir;
-using testing::TestSite;
+using testing::TempFolder;
+using testing::UnusedPort;
 
 // Code page 936 bytes of a UTF-8 literal: how the job's texts and the book file are written.
 Text Gbk(std::string_view utf8) { return Utf8ToCp936(utf8); }
@@ -93,8 +92,8 @@ class DownloadBookTest : public ::testing::Test {
     return book;
   }
 
-  TestSite site_;
-  TempDir dir_;
+  LoopbackServer site_;
+  TempFolder dir_;
 
  private:
   std::mutex lines_mutex_;
@@ -142,7 +141,7 @@ TEST_F(DownloadBookTest, ListsOfThirteenPiecesOrFewerHaveNoChapters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    TempFolder dir;
     BookJob job = Job("/few/");
     job.output_directory = dir.path();
     site_.Serve("/few/", BookIndexPage("少", c.links));
@@ -243,23 +242,12 @@ TEST_F(DownloadBookTest, OtherFailedFetchesAreNotRetried) {
   EXPECT_EQ(Lines().back(), Gbk("书=> 下载未完成: 2 章失败"));
 }
 
-// A loopback port with nothing listening on it.
-int ClosedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
 TEST_F(DownloadBookTest, UnreachableChapterSiteFailsEveryChapter) {
   site_.Serve("/far/", BookIndexPage("书", WithChapters({"/far/1.html", "/far/2.html"})));
   BookJob job = Job("/far/");
-  job.site_base_url = "http://127.0.0.1:" + std::to_string(ClosedPort());
+  // The index lies elsewhere than the site base, so our own site's rules are asked for by name.
+  job.rules = SiteRulesChoice::kOwn;
+  job.site_base_url = "http://127.0.0.1:" + std::to_string(UnusedPort());
   EXPECT_EQ(DownloadBook(job), BookOutcome::kChaptersFailed);
   EXPECT_TRUE(FolderNames(dir_.path()).empty());
   EXPECT_EQ(Lines(), (std::vector<Text>{Gbk("书 14/15 => "), Gbk("书 15/15 => "),
@@ -275,7 +263,7 @@ TEST_F(DownloadBookTest, MissingIndexStopsBeforeAnyFile) {
   const std::vector<Case> cases = {
       {"empty address", ""},
       {"empty page", site_.base_url() + "/empty/"},
-      {"closed port", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/1/"},
+      {"closed port", "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/1/"},
       {"unusable address", "not an address"},
   };
   for (const Case& c : cases) {
@@ -320,9 +308,9 @@ TEST_F(DownloadBookTest, TitlesNeverLeadOutOfTheFolder) {
   // A title that would give a hidden file, or none, takes the index address's last segment.
   const std::vector<Case> cases = {
       {"..", "t.txt"}, {"../x", "t.txt"}, {"a/b", "a／b.txt"}, {"", "t.txt"}};
-  TempDir outer;
+  TempFolder outer;
   const std::string inner = outer.Child("books");
-  ASSERT_EQ(mkdir(inner.c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(inner));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     ServeBook("/t/", c.title, 1);

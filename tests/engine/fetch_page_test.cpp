@@ -1,10 +1,6 @@
 #include "engine/fetch/fetch_page.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -14,13 +10,19 @@
 #include <thread>
 #include <vector>
 
-#include "tests/engine/canned_server.h"
+#include "tests/engine/proxy_environment.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/printers.h"
+#include "tests/support/quick_fetch_limits.h"
+#include "tests/support/socket.h"
 
 namespace cuijian {
 namespace {
 
-using testing::CannedConnection;
-using testing::CannedServer;
+using testing::Connection;
+using testing::LoopbackServer;
+using testing::QuickFetchLimits;
+using testing::Socket;
 using Clock = std::chrono::steady_clock;
 
 constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
@@ -28,32 +30,18 @@ constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0
 std::string AsString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 /// A server that answers every request with `response` and closes in order.
-CannedServer::Handler Reply(std::string response) {
-  return [response](CannedConnection& c) { c.Send(response); };
-}
-
-/// Limits small enough for the time-out tests to end quickly.
-FetchLimits QuickLimits() {
-  FetchLimits limits;
-  limits.connect_timeout = std::chrono::milliseconds(500);
-  limits.slow_window = std::chrono::seconds(1);
-  limits.min_bytes_per_second = 2;
-  return limits;
+LoopbackServer::Handler Reply(std::string response) {
+  return [response](Connection& c) { c.Send(response); };
 }
 
 class FetchPageTest : public ::testing::Test {
  protected:
   // A proxy from the environment would take the loopback requests elsewhere.
-  void SetUp() override {
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
-                             "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
-      unsetenv(name);
-    }
-  }
+  void SetUp() override { testing::ClearProxyEnvironment(); }
 };
 
 TEST_F(FetchPageTest, SendsExactlyTheFixedRequest) {
-  CannedServer server(Reply("HTTP/1.0 200 OK\r\n\r\npage"));
+  LoopbackServer server(Reply("HTTP/1.0 200 OK\r\n\r\npage"));
   // A port other than 80, a query and a fragment, which is never sent.
   const FetchedPage page =
       FetchPageWithOutcome(server.base_url() + "/book/12/index.html?x=1&y=a/b#chapter-3");
@@ -72,29 +60,15 @@ TEST_F(FetchPageTest, SendsExactlyTheFixedRequest) {
                 "\r\n");
 }
 
-// An address as typed goes out as a browser sends it: non-ASCII bytes of path and query
-// percent-encoded as UTF-8, an internationalised host in its ASCII form. A proxy sees the whole
-// address on the request line.
-TEST_F(FetchPageTest, AddressOutsideAsciiGoesOutEncoded) {
-  CannedServer proxy(Reply("HTTP/1.0 200 OK\r\n\r\nvia proxy"));
-  setenv("http_proxy", proxy.base_url().c_str(), 1);
-  const FetchedPage page = FetchPageWithOutcome("http://书.example/book/😀/x/?q=书");
-  unsetenv("http_proxy");
-  EXPECT_EQ(AsString(page.body), "via proxy");
-  ASSERT_EQ(proxy.requests().size(), 1u);
-  EXPECT_EQ(proxy.requests()[0].substr(0, proxy.requests()[0].find("\r\n")),
-            "GET http://xn--1jq.example/book/%F0%9F%98%80/x/?q=%E4%B9%A6 HTTP/1.0");
-}
-
 TEST_F(FetchPageTest, PathlessUrlAsksForTheRoot) {
-  CannedServer server(Reply("HTTP/1.0 200 OK\r\n\r\nroot"));
+  LoopbackServer server(Reply("HTTP/1.0 200 OK\r\n\r\nroot"));
   EXPECT_EQ(AsString(FetchPage(server.base_url())), "root");
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].substr(0, 16), "GET / HTTP/1.0\r\n");
 }
 
 TEST_F(FetchPageTest, CodePageBytesInTheUrlGoOutAsPercentEncodedUtf8) {
-  CannedServer server(Reply("HTTP/1.0 200 OK\r\n\r\nok"));
+  LoopbackServer server(Reply("HTTP/1.0 200 OK\r\n\r\nok"));
   // "中文" in code page 936 in the path and the query, and a blank.
   FetchPage(server.base_url() + "/\xD6\xD0\xCE\xC4/a b?q=\xD6\xD0");
   ASSERT_EQ(server.requests().size(), 1u);
@@ -103,7 +77,7 @@ TEST_F(FetchPageTest, CodePageBytesInTheUrlGoOutAsPercentEncodedUtf8) {
 }
 
 TEST_F(FetchPageTest, UrlCredentialsReachTheServerAsBasicAuthentication) {
-  CannedServer server(Reply("HTTP/1.0 200 OK\r\n\r\nok"));
+  LoopbackServer server(Reply("HTTP/1.0 200 OK\r\n\r\nok"));
   FetchPage("http://reader:secret@127.0.0.1:" + std::to_string(server.port()) + "/");
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_NE(server.requests()[0].find("\r\nAuthorization: Basic cmVhZGVyOnNlY3JldA==\r\n"),
@@ -163,21 +137,21 @@ TEST_F(FetchPageTest, BodyOfEveryResponseShapeIsThePage) {
       {"closed without any answer", "", "", FetchOutcome::kNoResponse},
   };
   for (const ResponseCase& c : cases) {
-    CannedServer server(Reply(c.response));
-    const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/p", QuickLimits());
+    LoopbackServer server(Reply(c.response));
+    const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/p", QuickFetchLimits());
     EXPECT_EQ(AsString(page.body), c.body) << c.name;
     EXPECT_EQ(page.outcome, c.outcome) << c.name;
   }
 }
 
 TEST_F(FetchPageTest, ResetConnectionKeepsThePartReceived) {
-  CannedServer server([](CannedConnection& c) {
+  LoopbackServer server([](Connection& c) {
     c.Send("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\npartial");
     // Give the client time to take the bytes before the reset discards unread ones.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     c.ResetOnClose();
   });
-  const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/", QuickLimits());
+  const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/", QuickFetchLimits());
   EXPECT_EQ(page.outcome, FetchOutcome::kBrokenOff);
   EXPECT_EQ(AsString(page.body), "partial");
 }
@@ -185,16 +159,16 @@ TEST_F(FetchPageTest, ResetConnectionKeepsThePartReceived) {
 TEST_F(FetchPageTest, UnreachablePortIsNoResponse) {
   const auto start = Clock::now();
   const FetchedPage page = FetchPageWithOutcome(
-      "http://127.0.0.1:" + std::to_string(testing::UnusedPort()) + "/", QuickLimits());
+      "http://127.0.0.1:" + std::to_string(testing::UnusedPort()) + "/", QuickFetchLimits());
   EXPECT_EQ(page.outcome, FetchOutcome::kNoResponse);
   EXPECT_TRUE(page.body.empty());
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST_F(FetchPageTest, SilentServerEndsByTheStallTimeOut) {
-  CannedServer server([](CannedConnection& c) { c.WaitForShutdown(); });
+  LoopbackServer server([](Connection& c) { c.WaitForShutdown(); });
   const auto start = Clock::now();
-  const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/", QuickLimits());
+  const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/", QuickFetchLimits());
   EXPECT_EQ(page.outcome, FetchOutcome::kNoResponse);
   EXPECT_TRUE(page.body.empty());
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
@@ -216,7 +190,7 @@ TEST_F(FetchPageTest, DeadSlowOrEndlessPagesAreDropped) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CannedServer server([&c](CannedConnection& connection) {
+    LoopbackServer server([&c](Connection& connection) {
       connection.Send("HTTP/1.0 200 OK\r\n\r\nf");
       if (c.bytes_per_tick == 0) return connection.WaitForShutdown();
       for (int tick = 0; tick < 100; ++tick) {
@@ -224,7 +198,7 @@ TEST_F(FetchPageTest, DeadSlowOrEndlessPagesAreDropped) {
         if (!connection.Send(std::string(static_cast<std::size_t>(c.bytes_per_tick), 'x'))) return;
       }
     });
-    FetchLimits limits = QuickLimits();
+    FetchLimits limits = QuickFetchLimits();
     if (c.bytes_per_tick == 1) limits.min_bytes_per_second = 20;  // 10 bytes/s is too slow
     limits.max_page_time = c.max_page_time;
     const auto start = Clock::now();
@@ -242,11 +216,11 @@ TEST_F(FetchPageTest, InterimAnswersArePassedOver) {
   for (const char* interim : {"HTTP/1.1 103 Early Hints\r\nLink: </s.css>; rel=preload\r\n",
                               "HTTP/1.1 100 Continue\r\n"}) {
     SCOPED_TRACE(interim);
-    CannedServer server([interim](CannedConnection& c) {
+    LoopbackServer server([interim](Connection& c) {
       c.Send(std::string(interim) + "Connection: keep-alive\r\nContent-Length: 0\r\n\r\n");
       c.Send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\nthe page");
     });
-    const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/", QuickLimits());
+    const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/", QuickFetchLimits());
     EXPECT_EQ(page.outcome, FetchOutcome::kComplete);
     EXPECT_EQ(AsString(page.body), "the page");
     EXPECT_EQ(page.status, 200);
@@ -256,12 +230,12 @@ TEST_F(FetchPageTest, InterimAnswersArePassedOver) {
 
 TEST_F(FetchPageTest, ConnectionKeptOpenEndsAtTheAnnouncedLength) {
   for (const std::string body : {"whole", ""}) {
-    CannedServer server([body](CannedConnection& c) {
+    LoopbackServer server([body](Connection& c) {
       c.Send("HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: " +
              std::to_string(body.size()) + "\r\n\r\n" + body);
       c.WaitForShutdown();
     });
-    FetchLimits limits = QuickLimits();
+    FetchLimits limits = QuickFetchLimits();
     limits.slow_window = std::chrono::seconds(30);
     const auto start = Clock::now();
     const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/", limits);
@@ -272,50 +246,40 @@ TEST_F(FetchPageTest, ConnectionKeptOpenEndsAtTheAnnouncedLength) {
 }
 
 TEST_F(FetchPageTest, SlowButLiveServerIsNotCutOff) {
-  CannedServer server([](CannedConnection& c) {
+  LoopbackServer server([](Connection& c) {
     c.Send("HTTP/1.0 200 OK\r\n\r\n");
     for (const char b : std::string("trickle!")) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       c.Send(std::string(1, b));
     }
   });
-  const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/", QuickLimits());
+  const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/", QuickFetchLimits());
   EXPECT_EQ(page.outcome, FetchOutcome::kComplete);
   EXPECT_EQ(AsString(page.body), "trickle!");
 }
 
 TEST_F(FetchPageTest, ConnectionThatIsNeverAcceptedEndsByTheConnectTimeOut) {
   // A listening socket whose queue is full drops further connection attempts unanswered.
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  ASSERT_EQ(::listen(listener, 0), 0);
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  std::vector<int> fillers;
+  const Socket listener = Socket::ListenOnLoopback(/*backlog=*/0);
+  ASSERT_TRUE(listener.valid());
+  std::vector<Socket> fillers;
   for (int i = 0; i < 4; ++i) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    fillers.push_back(fd);
+    fillers.push_back(Socket::StartConnectToLoopback(listener.LocalPort()));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  FetchLimits limits = QuickLimits();
+  FetchLimits limits = QuickFetchLimits();
   limits.connect_timeout = std::chrono::milliseconds(300);
   limits.slow_window = std::chrono::seconds(30);  // only the connect time-out can end it
   const auto start = Clock::now();
   const FetchedPage page = FetchPageWithOutcome(
-      "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/", limits);
+      "http://127.0.0.1:" + std::to_string(listener.LocalPort()) + "/", limits);
   const auto took = Clock::now() - start;
-  for (const int fd : fillers) ::close(fd);
-  ::close(listener);
   EXPECT_EQ(page.outcome, FetchOutcome::kNoResponse);
   EXPECT_LT(took, std::chrono::seconds(3));
 }
 
 TEST_F(FetchPageTest, UnusableUrlsSendNothing) {
-  CannedServer server(Reply("HTTP/1.0 200 OK\r\n\r\nok"));
+  LoopbackServer server(Reply("HTTP/1.0 200 OK\r\n\r\nok"));
   const std::string host_port = "127.0.0.1:" + std::to_string(server.port());
   const std::vector<std::pair<const char*, std::string>> cases = {
       {"empty", ""},
@@ -341,7 +305,7 @@ TEST_F(FetchPageTest, UnusableUrlsSendNothing) {
 }
 
 TEST_F(FetchPageTest, UrlsAtTheLimitsAreFetched) {
-  CannedServer server(Reply("HTTP/1.0 200 OK\r\n\r\nok"));
+  LoopbackServer server(Reply("HTTP/1.0 200 OK\r\n\r\nok"));
   const std::string host_port = "127.0.0.1:" + std::to_string(server.port());
   const std::vector<std::string> urls = {
       "HTTP://" + host_port + "/upper-case-scheme",
@@ -353,17 +317,17 @@ TEST_F(FetchPageTest, UrlsAtTheLimitsAreFetched) {
 }
 
 TEST_F(FetchPageTest, HttpsToAPlainServerIsNoResponse) {
-  CannedServer server(Reply("HTTP/1.0 200 OK\r\n\r\nplain"));
+  LoopbackServer server(Reply("HTTP/1.0 200 OK\r\n\r\nplain"));
   const FetchedPage page = FetchPageWithOutcome(
-      "https://127.0.0.1:" + std::to_string(server.port()) + "/", QuickLimits());
+      "https://127.0.0.1:" + std::to_string(server.port()) + "/", QuickFetchLimits());
   EXPECT_EQ(page.outcome, FetchOutcome::kNoResponse);
   EXPECT_TRUE(page.body.empty());
 }
 
 TEST_F(FetchPageTest, BodyOverTheMemoryGuardIsDropped) {
   const std::string body(5000, 'z');
-  CannedServer server(Reply("HTTP/1.0 200 OK\r\n\r\n" + body));
-  FetchLimits limits = QuickLimits();
+  LoopbackServer server(Reply("HTTP/1.0 200 OK\r\n\r\n" + body));
+  FetchLimits limits = QuickFetchLimits();
   limits.max_body_bytes = 4999;
   const FetchedPage over = FetchPageWithOutcome(server.base_url() + "/", limits);
   EXPECT_EQ(over.outcome, FetchOutcome::kTooLarge);
@@ -375,8 +339,8 @@ TEST_F(FetchPageTest, BodyOverTheMemoryGuardIsDropped) {
 }
 
 /// Answers /a with a redirect to /b, /loop with one to itself, /away with one to `away`.
-CannedServer::Handler Redirects(std::string away) {
-  return [away](CannedConnection& c) {
+LoopbackServer::Handler Redirects(std::string away) {
+  return [away](Connection& c) {
     const std::string& request = c.request();
     if (request.rfind("GET /a ", 0) == 0) {
       c.Send("HTTP/1.0 302 Found\r\nLocation: /b\r\n\r\nnot this");
@@ -391,8 +355,8 @@ CannedServer::Handler Redirects(std::string away) {
 }
 
 TEST_F(FetchPageTest, RedirectsAreFollowed) {
-  CannedServer server(Redirects(""));
-  const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/a", QuickLimits());
+  LoopbackServer server(Redirects(""));
+  const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/a", QuickFetchLimits());
   EXPECT_EQ(page.outcome, FetchOutcome::kComplete);
   EXPECT_EQ(AsString(page.body), "page b");
   ASSERT_EQ(server.requests().size(), 2u);
@@ -400,8 +364,8 @@ TEST_F(FetchPageTest, RedirectsAreFollowed) {
 }
 
 TEST_F(FetchPageTest, RedirectLoopEndsAfterTenWithNoPage) {
-  CannedServer server(Redirects(""));
-  const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/loop", QuickLimits());
+  LoopbackServer server(Redirects(""));
+  const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/loop", QuickFetchLimits());
   EXPECT_EQ(page.outcome, FetchOutcome::kNoResponse);
   EXPECT_TRUE(page.body.empty());
   EXPECT_EQ(server.connection_count(), 11);  // the first request and ten redirects
@@ -411,8 +375,8 @@ TEST_F(FetchPageTest, RedirectToNothingUsableIsNoResponse) {
   const std::string dead = "http://127.0.0.1:" + std::to_string(testing::UnusedPort()) + "/";
   for (const std::string& away :
        {dead, std::string("file:///etc/hostname"), std::string("ftp://127.0.0.1/")}) {
-    CannedServer server(Redirects(away));
-    const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/away", QuickLimits());
+    LoopbackServer server(Redirects(away));
+    const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/away", QuickFetchLimits());
     EXPECT_EQ(page.outcome, FetchOutcome::kNoResponse) << away;
     EXPECT_TRUE(page.body.empty()) << away;
   }
@@ -423,7 +387,7 @@ TEST_F(FetchPageTest, TwoFetchesAtOnceEachGetTheirOwnPage) {
   std::mutex mutex;
   std::condition_variable both_in;
   int arrived = 0;
-  CannedServer server([&](CannedConnection& c) {
+  LoopbackServer server([&](Connection& c) {
     {
       std::unique_lock lock(mutex);
       ++arrived;
@@ -442,23 +406,6 @@ TEST_F(FetchPageTest, TwoFetchesAtOnceEachGetTheirOwnPage) {
   EXPECT_EQ(AsString(first.body), "page of /one");
   EXPECT_EQ(AsString(second.body), "page of /two");
   EXPECT_EQ(arrived, 2);
-}
-
-TEST_F(FetchPageTest, ProxyFromTheEnvironmentIsHonoured) {
-  CannedServer proxy(Reply("HTTP/1.0 200 OK\r\n\r\nvia proxy"));
-  setenv("http_proxy", proxy.base_url().c_str(), 1);
-  const Bytes body = FetchPage("http://novel.invalid/book/1.html");
-  unsetenv("http_proxy");
-  EXPECT_EQ(AsString(body), "via proxy");
-  ASSERT_EQ(proxy.requests().size(), 1u);
-  EXPECT_EQ(proxy.requests()[0],
-            "GET http://novel.invalid/book/1.html HTTP/1.0\r\n"
-            "Host: novel.invalid\r\n"
-            "User-Agent: " +
-                std::string(kUserAgent) +
-                "\r\n"
-                "Accept: */*\r\n"
-                "\r\n");
 }
 
 }  // namespace

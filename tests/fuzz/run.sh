@@ -16,6 +16,8 @@ targets=(
   "decode_fuzzer 16384"
   "book_file_name_fuzzer 1024"
   "job_fuzzer 8192"
+  "charset_fuzzer 16384"
+  "family_page_fuzzer 16384"
 )
 
 work="$(mktemp -d)"

@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "engine/job/download_book.h"
-#include "tests/reliability/book_site.h"
-#include "tests/reliability/temp_folder.h"
+#include "tests/support/book_pages.h"
+#include "tests/support/printers.h"
+#include "tests/support/temp_folder.h"
 
 namespace cuijian {
 namespace {
@@ -100,7 +101,7 @@ class SmallFileSystem {
 TEST(DiskFaults, FullFileSystemCountsTheChaptersThatDidNotFit) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
   testing::TempFolder holder;
-  const fs::path disk = holder.path() / "disk";
+  const fs::path disk = fs::path(holder.path()) / "disk";
   SmallFileSystem small(disk);
   if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << small.error();
 
@@ -124,7 +125,7 @@ TEST(DiskFaults, FullFileSystemCountsTheChaptersThatDidNotFit) {
 
 TEST(DiskFaults, VanishedOutputFolderCountsTheLostChapters) {
   testing::TempFolder holder;
-  const fs::path output = holder.path() / "out";
+  const fs::path output = fs::path(holder.path()) / "out";
   fs::create_directory(output);
   const Book book = testing::MakeBook("vanish", 12, 3);
   const std::string sixth = kSiteBase + book.chapters[5].path;

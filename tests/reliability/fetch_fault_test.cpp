@@ -3,33 +3,29 @@
 // The fetch's own suite covers the silent server, the unanswered connect and the redirect loop;
 // these are the faults it leaves out.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "engine/fetch/fetch_page.h"
-#include "tests/reliability/loopback_server.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/printers.h"
+#include "tests/support/quick_fetch_limits.h"
+#include "tests/support/tls_server.h"
 
 namespace cuijian {
 namespace {
 
+using testing::QuickFetchLimits;
+
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 using std::chrono::steady_clock;
+using testing::Connection;
 using testing::LoopbackServer;
 using testing::StopFlag;
-
-// Small limits, so that a dead fetch ends in about a second.
-FetchLimits QuickLimits() {
-  FetchLimits limits;
-  limits.connect_timeout = milliseconds(500);
-  limits.slow_window = seconds(1);
-  return limits;
-}
 
 std::string AsString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -66,10 +62,10 @@ TEST(FetchFaults, BodyThatBreaksOffGivesThePartReceived) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    LoopbackServer server([&c](int socket, const StopFlag& stop) {
-      if (!testing::ReadRequestHead(socket, stop).empty()) testing::SendAll(socket, c.response);
+    LoopbackServer server([&c](Connection& connection) {
+      if (!connection.request().empty()) connection.Send(c.response);
     });
-    const TimedFetch fetch = TimeFetch(server.Url("/chapter.html"), QuickLimits());
+    const TimedFetch fetch = TimeFetch(server.Url("/chapter.html"), QuickFetchLimits());
     EXPECT_EQ(fetch.page.outcome, FetchOutcome::kBrokenOff);
     // Both cases delivered 3000 bytes of body before the break; the second one's second chunk
     // is cut as well, so anything between is acceptable as long as nothing is invented.
@@ -83,14 +79,12 @@ TEST(FetchFaults, BodyThatBreaksOffGivesThePartReceived) {
 TEST(FetchFaults, TrickleSlowerThanTheAverageLimitIsDropped) {
   // Three bytes at once, then three bytes a second: alive, but under the average for 400 s if
   // let be. The page counts as not arrived, and nothing of it is kept.
-  LoopbackServer server([](int socket, const StopFlag& stop) {
-    if (testing::ReadRequestHead(socket, stop).empty()) return;
-    if (!testing::SendAll(socket, "HTTP/1.0 200 OK\r\nContent-Length: 1200\r\n\r\nabc")) return;
-    for (int i = 0; i < 1197 && stop.SleepFor(milliseconds(333)); ++i) {
-      if (!testing::SendAll(socket, "d")) return;
-    }
+  LoopbackServer server([](Connection& connection) {
+    if (connection.request().empty()) return;
+    if (!connection.Send("HTTP/1.0 200 OK\r\nContent-Length: 1200\r\n\r\nabc")) return;
+    connection.Trickle(std::string(1197, 'd'), 1, milliseconds(333));
   });
-  FetchLimits limits = QuickLimits();
+  FetchLimits limits = QuickFetchLimits();
   limits.slow_window = seconds(2);
   limits.min_bytes_per_second = 100;
   const TimedFetch fetch = TimeFetch(server.Url("/slow.html"), limits);
@@ -137,21 +131,21 @@ TEST(FetchFaults, HundredMegabyteBodyHitsTheMemoryGuard) {
   };
   for (const Case c : {Case{"with content length", true}, Case{"chunked", false}}) {
     SCOPED_TRACE(c.name);
-    LoopbackServer server([&](int socket, const StopFlag& stop) {
-      if (testing::ReadRequestHead(socket, stop).empty()) return;
+    LoopbackServer server([&](Connection& connection) {
+      if (connection.request().empty()) return;
       const std::string head =
           c.announce_length
               ? "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(kBodyBytes) + "\r\n\r\n"
               : "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
-      if (!testing::SendAll(socket, head)) return;
+      if (!connection.Send(head)) return;
       char chunk_head[32];
       std::snprintf(chunk_head, sizeof chunk_head, "%zx\r\n", block.size());
-      for (long long sent = 0; sent < kBodyBytes && !stop.stopping(); sent += block.size()) {
-        if (!c.announce_length && !testing::SendAll(socket, chunk_head)) return;
-        if (!testing::SendAll(socket, block)) return;
-        if (!c.announce_length && !testing::SendAll(socket, "\r\n")) return;
+      for (long long sent = 0; sent < kBodyBytes && !connection.stopping(); sent += block.size()) {
+        if (!c.announce_length && !connection.Send(chunk_head)) return;
+        if (!connection.Send(block)) return;
+        if (!c.announce_length && !connection.Send("\r\n")) return;
       }
-      if (!c.announce_length) testing::SendAll(socket, "0\r\n\r\n");
+      if (!c.announce_length) connection.Send("0\r\n\r\n");
     });
     ResetPeakResident();
     const long long peak_before = PeakResidentBytes();
@@ -173,23 +167,12 @@ TEST(FetchFaults, HundredMegabyteBodyHitsTheMemoryGuard) {
 
 TEST(FetchFaults, SelfSignedCertificateIsRefused) {
   const std::string data = CUIJIAN_RELIABILITY_DATA;
-  httplib::SSLServer server((data + "/self_signed_cert.pem").c_str(),
-                            (data + "/self_signed_key.pem").c_str());
-  ASSERT_TRUE(server.is_valid());
-  int requests = 0;
-  server.Get(".*", [&requests](const httplib::Request&, httplib::Response& response) {
-    ++requests;
-    response.set_content("<h1>forged</h1>", "text/html");
-  });
-  const int port = server.bind_to_any_port("127.0.0.1");
-  std::thread loop([&server] { server.listen_after_bind(); });
-  // A stop that came before the loop runs would be lost, and the join would wait for ever.
-  while (!server.is_running()) std::this_thread::sleep_for(milliseconds(1));
+  testing::TlsServer server(data + "/self_signed_cert.pem", data + "/self_signed_key.pem",
+                            "<h1>forged</h1>");
+  ASSERT_TRUE(server.valid());
 
-  const TimedFetch fetch =
-      TimeFetch("https://127.0.0.1:" + std::to_string(port) + "/book/", QuickLimits());
-  server.stop();
-  loop.join();
+  const TimedFetch fetch = TimeFetch(server.Url("/book/"), QuickFetchLimits());
+  const int requests = server.request_count();
 
   EXPECT_EQ(fetch.page.outcome, FetchOutcome::kNoResponse);
   EXPECT_TRUE(fetch.page.body.empty());

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "engine/job/download_book.h"
-#include "tests/reliability/book_site.h"
-#include "tests/reliability/temp_folder.h"
-#include "tests/support/test_site.h"
+#include "tests/support/book_pages.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/printers.h"
+#include "tests/support/temp_folder.h"
 
 namespace cuijian {
 namespace {
@@ -27,16 +28,13 @@ struct JobRun {
 };
 
 TEST(Load, SixteenBooksAtOnceComeOutByteForByte) {
-  testing::TestSite site;
+  testing::LoopbackServer site;
   testing::TempFolder output;
   ASSERT_FALSE(output.path().empty());
   std::vector<testing::Book> books;
   for (int b = 0; b < kBooks; ++b) {
     books.push_back(testing::MakeBook("book" + std::to_string(b), kChapters, kBodyRepeats));
-    site.Serve(books.back().index_path, books.back().index_page);
-    for (const testing::Chapter& chapter : books.back().chapters) {
-      site.Serve(chapter.path, chapter.page);
-    }
+    testing::ServeBook(site, books.back());
   }
 
   std::vector<JobRun> runs(kBooks);
@@ -47,7 +45,7 @@ TEST(Load, SixteenBooksAtOnceComeOutByteForByte) {
       job.ReadBookUrl = [&] { return site.base_url() + books[b].index_path; };
       job.ShowStatus = [&runs, b](const Text& line) { runs[b].lines.push_back(line); };
       job.site_base_url = site.base_url();
-      job.output_directory = output.path().string();
+      job.output_directory = output.path();
       runs[b].outcome = DownloadBook(job);  // the real fetch with its default limits
     });
   }
@@ -62,7 +60,7 @@ TEST(Load, SixteenBooksAtOnceComeOutByteForByte) {
                                          book.chapters.front().title);
     EXPECT_EQ(runs[b].lines.back(), book.title + std::string(testing::kCompleteLine));
     // Compared as a whole; a mismatch prints the sizes rather than megabytes of text.
-    const std::string file = testing::ReadWholeFile(output.path() / (book.title + ".txt"));
+    const std::string file = testing::ReadWholeFile(output.Child(book.title + ".txt"));
     const std::string expected = book.ExpectedFile();
     EXPECT_TRUE(file == expected) << "book file of " << file.size() << " bytes, expected "
                                   << expected.size();

@@ -1,0 +1,99 @@
+#include "engine/job/job_io.h"
+
+#include <cstdint>
+#include <thread>
+
+#include "engine/charset/code_page.h"
+#include "text/text.h"
+
+namespace cuijian {
+namespace {
+
+// A chapter page that brought no response is asked for this many more times.
+constexpr int kRetries = 2;
+
+}  // namespace
+
+const StatusTexts& Texts() {
+  static const StatusTexts texts{
+      Utf8ToCp936("=> 下载完成"),
+      Utf8ToCp936("=> 下载失败: 目录页无法获取"),
+      Utf8ToCp936("=> 下载失败: 目录页中没有章节"),
+      Utf8ToCp936("=> 下载失败: 无法创建文件"),
+      Utf8ToCp936("=> 下载失败: 该书正在下载"),
+      Utf8ToCp936("=> 下载失败: 站点规则有误"),
+      Utf8ToCp936("=> 下载未完成: "),
+      Utf8ToCp936(" 章失败"),
+  };
+  return texts;
+}
+
+bool Arrived(FetchOutcome outcome) {
+  return outcome == FetchOutcome::kComplete || outcome == FetchOutcome::kBrokenOff;
+}
+
+FetchedPage JobIo::Fetch(const std::string& url,
+                         const std::function<FetchedPage(const std::string&)>& fallback) const {
+  if (job_.fetch) return job_.fetch(url);
+  return fallback ? fallback(url) : FetchPageWithOutcome(url);
+}
+
+FetchedPage JobIo::FetchWithRetries(
+    const std::string& url, const std::function<FetchedPage(const std::string&)>& fallback) const {
+  FetchedPage page = Fetch(url, fallback);
+  for (int retry = 0; retry < kRetries && page.outcome == FetchOutcome::kNoResponse; ++retry) {
+    std::this_thread::sleep_for(job_.retry_delay);
+    page = Fetch(url, fallback);
+  }
+  return page;
+}
+
+void JobIo::Show(const Text& line) const {
+  if (job_.ShowStatus) job_.ShowStatus(line);
+}
+
+void JobIo::Report(const JobProblem& problem) const {
+  if (job_.ReportProblem) job_.ReportProblem(problem);
+}
+
+void JobIo::Report(JobProblem::Kind kind, std::string url, std::string reason, int piece,
+                   int piece_count) const {
+  JobProblem problem;
+  problem.kind = kind;
+  problem.piece = piece;
+  problem.piece_count = piece_count;
+  problem.url = std::move(url);
+  problem.reason = std::move(reason);
+  Report(problem);
+}
+
+bool BeginBook(const JobIo& io, const Text& shown_title, BookWriter& book) {
+  const FileResult begun = book.Begin();
+  if (begun.ok) return true;
+  io.Report(JobProblem::Kind::kCannotCreateFile, book.book_path(), begun.reason);
+  io.Show(JoinTexts(shown_title, Texts().cannot_create_file));
+  return false;
+}
+
+BookOutcome FinishBook(const JobIo& io, const Text& shown_title, const WalkResult& walk,
+                       BookWriter& book) {
+  const StatusTexts& texts = Texts();
+  if (const FileResult finished = book.Finish(); !finished.ok) {
+    io.Report(JobProblem::Kind::kCannotCreateFile, book.book_path(), finished.reason);
+    io.Show(JoinTexts(shown_title, texts.cannot_create_file));
+    return BookOutcome::kCannotCreateFile;
+  }
+  if (walk.handled == 0) {
+    io.Show(JoinTexts(shown_title, texts.no_chapters));
+    return BookOutcome::kNoChapters;
+  }
+  if (walk.failed > 0) {
+    io.Show(JoinTexts(shown_title, texts.chapters_failed_front,
+                      NumberToText(std::int32_t{walk.failed}), texts.chapters_failed_back));
+    return BookOutcome::kChaptersFailed;
+  }
+  io.Show(JoinTexts(shown_title, texts.done));
+  return BookOutcome::kComplete;
+}
+
+}  // namespace cuijian

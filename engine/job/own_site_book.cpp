@@ -1,0 +1,229 @@
+#include "engine/job/own_site_book.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "engine/book/book_file_name.h"
+#include "engine/book/book_path_claim.h"
+#include "engine/charset/code_page.h"
+#include "engine/fetch/url.h"
+#include "engine/job/book_encoding.h"
+#include "engine/job/page_pipeline.h"
+#include "engine/job/status_text.h"
+#include "text/text.h"
+
+namespace cuijian {
+namespace {
+
+// The site's page markers, byte for byte; the list and body markers end in a carriage return.
+constexpr std::string_view kTitleFront = "<h1>";
+constexpr std::string_view kTitleBack = "</h1>";
+constexpr std::string_view kListFront = "<dl>\r";
+constexpr std::string_view kListBack = "</dl>\r";
+constexpr std::string_view kPieceDelimiter = "<dd> <a ";
+constexpr std::string_view kLinkFront = "href=\"";
+constexpr std::string_view kLinkBack = "\">";
+constexpr std::string_view kBodyFront = "<script>readx();</script>\r";
+constexpr std::string_view kBodyBack = "<script>chaptererror();</script>\r";
+
+// The first 13 pieces of the list are the site's "latest chapters" block, not the book.
+constexpr int kFirstBookPiece = 14;
+
+// The chapter body as plain text: line-break tags become CR LF and non-breaking-space entities
+// blanks, ASCII letters matched regardless of case.
+Text CleanChapterBody(const Text& body) {
+  return ReplacePairs(body, std::nullopt, std::nullopt, std::nullopt,
+                      {{"<br/>", "\r\n"}, {"&nbsp;", " "}});
+}
+
+// `link` (code page 936, from the page) joined to the site base as text; one slash of a base that
+// ends in one is dropped before a link that begins with one.
+std::string JoinToBase(std::string_view base, const Text& link) {
+  std::string url(base);
+  if (!url.empty() && url.back() == '/' && !link.empty() && link.front() == '/') url.pop_back();
+  return url + Cp936ToUtf8(link);
+}
+
+// One piece of the list that holds a link: its number and the chapter's address.
+struct ChapterEntry {
+  int piece = 0;
+  std::string url;
+  bool on_site = false;
+};
+
+// The book's pieces that hold a link, from piece 14 on, with their addresses joined to the site
+// base.
+std::vector<ChapterEntry> Entries(const TextArray& pieces, const std::string& base) {
+  const std::optional<UrlOrigin> site = OriginOf(base);
+  std::vector<ChapterEntry> entries;
+  for (int k = kFirstBookPiece; k <= MemberCount(pieces); ++k) {
+    const Text link = TextBetween(pieces[static_cast<std::size_t>(k) - 1], kLinkFront, kLinkBack);
+    if (link.empty()) continue;
+    ChapterEntry entry{k, JoinToBase(base, link), false};
+    // A link is only followed to the site itself: a page must not send the job, and the site's
+    // address with it, to another server.
+    const std::optional<UrlOrigin> target = OriginOf(entry.url);
+    entry.on_site = site && target && *target == *site;
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+// The index page at `index_url` in code page 936; empty, with the problem reported, when it did
+// not arrive.
+Text FetchIndexPage(const JobIo& io, const std::string& index_url, std::string* reason) {
+  const FetchedPage page = io.Fetch(index_url);
+  Text index_page = Arrived(page.outcome) ? DecodeUtf8Page(page.body) : Text();
+  if (index_page.empty()) *reason = page.reason.empty() ? "empty page" : page.reason;
+  return index_page;
+}
+
+TextArray ListPieces(const Text& index_page) {
+  return SplitText(TextBetween(index_page, kListFront, kListBack), kPieceDelimiter);
+}
+
+// Fetches, shows and writes every piece from 14 on that holds a link. With one page at a time,
+// each chapter page is asked for once the record before it is written.
+class ChapterWalk {
+ public:
+  ChapterWalk(const JobIo& io, const Text& shown_title, BookWriter& book, BookEncoder& encoder)
+      : io_(io), shown_title_(shown_title), book_(book), encoder_(encoder) {}
+
+  WalkResult Run(const TextArray& pieces) {
+    const std::vector<ChapterEntry> entries = Entries(pieces, io_.job().site_base_url);
+    const int piece_count = MemberCount(pieces);
+    const int parallel = io_.job().parallel_pages;
+    PagePipeline pipeline(entries.size(), parallel > 1 ? parallel : 0,
+                          [&](std::size_t index, int) { return Fetch(entries[index]); });
+    WalkResult result;
+    int silent_in_a_row = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (silent_in_a_row == kMaxSilentChaptersInARow) {
+        pipeline.Stop();
+        StopAsking(entries, i, piece_count, result);
+        break;
+      }
+      ++result.handled;
+      const ChapterOutcome outcome = Handle(entries[i], pipeline.Take(i), piece_count);
+      if (outcome != ChapterOutcome::kWritten) ++result.failed;
+      silent_in_a_row = outcome == ChapterOutcome::kNoResponse ? silent_in_a_row + 1 : 0;
+    }
+    return result;
+  }
+
+ private:
+  enum class ChapterOutcome { kWritten, kFailed, kNoResponse };
+
+  FetchedPage Fetch(const ChapterEntry& entry) const {
+    if (!entry.on_site)
+      return PageNotFetched(FetchOutcome::kNotSent, "the link leads off the site");
+    return io_.FetchWithRetries(entry.url);
+  }
+
+  // The site is gone: the entries from `from` on all count as failed, and none of them is asked
+  // for.
+  void StopAsking(const std::vector<ChapterEntry>& entries, std::size_t from, int piece_count,
+                  WalkResult& result) const {
+    JobProblem problem;
+    problem.kind = JobProblem::Kind::kSiteStoppedAnswering;
+    problem.piece = entries[from].piece;
+    problem.piece_count = piece_count;
+    problem.reason = "the site stopped answering: " + std::to_string(kMaxSilentChaptersInARow) +
+                     " chapters in a row brought no response";
+    for (std::size_t i = from; i < entries.size(); ++i) {
+      problem.pieces_not_asked.push_back(entries[i].piece);
+    }
+    result.handled += static_cast<int>(problem.pieces_not_asked.size());
+    result.failed += static_cast<int>(problem.pieces_not_asked.size());
+    io_.Report(problem);
+  }
+
+  ChapterOutcome Handle(const ChapterEntry& entry, FetchedPage page, int piece_count) {
+    const auto fail = [&](std::string reason, ChapterOutcome outcome) {
+      io_.Report(JobProblem::Kind::kChapterFailed, entry.url, std::move(reason), entry.piece,
+                 piece_count);
+      return outcome;
+    };
+    const bool arrived = Arrived(page.outcome);
+    Text chapter_page = arrived ? DecodeUtf8Page(page.body) : Text();
+    page.body = {};
+    const Text chapter_title = TextBetween(chapter_page, kTitleFront, kTitleBack);
+    io_.Show(JoinTexts(shown_title_, " ", NumberToText(static_cast<double>(entry.piece)), "/",
+                       NumberToText(std::int32_t{piece_count}), " => ", ShownTitle(chapter_title)));
+    if (!arrived) {
+      // No record: an empty one would pass for a chapter.
+      return fail(page.reason, page.outcome == FetchOutcome::kNoResponse
+                                   ? ChapterOutcome::kNoResponse
+                                   : ChapterOutcome::kFailed);
+    }
+    const Text body = TextBetween(chapter_page, kBodyFront, kBodyBack);
+    chapter_page = {};
+    const FileResult written =
+        book_.Write(encoder_.FromCp936(JoinTexts(chapter_title, "\r\n", CleanChapterBody(body))));
+    if (!written.ok) {
+      return fail("cannot write the book file: " + written.reason, ChapterOutcome::kFailed);
+    }
+    if (body.empty()) {
+      return fail(page.reason.empty() ? "no chapter text in the page"
+                                      : page.reason + ", no chapter text in the page",
+                  ChapterOutcome::kFailed);
+    }
+    return ChapterOutcome::kWritten;
+  }
+
+  const JobIo& io_;
+  const Text& shown_title_;
+  BookWriter& book_;
+  BookEncoder& encoder_;
+};
+
+}  // namespace
+
+BookOutcome DownloadOwnSiteBook(const JobIo& io, const std::string& index_url) {
+  const BookJob& job = io.job();
+  std::string reason;
+  const Text index_page = FetchIndexPage(io, index_url, &reason);
+  if (index_page.empty()) {
+    io.Report(JobProblem::Kind::kIndexMissing, index_url, reason);
+    io.Show(Texts().index_missing);
+    return BookOutcome::kIndexMissing;
+  }
+  const Text book_title = TextBetween(index_page, kTitleFront, kTitleBack);
+  const Text shown_title = ShownTitle(book_title);
+  const std::string file_name = BookFileName(book_title, index_url);
+  // Two jobs writing one file would interleave their records; the second one stays away.
+  const BookPathClaim claim(job.output_directory, file_name);
+  if (!claim.claimed()) {
+    io.Show(JoinTexts(shown_title, Texts().already_running));
+    return BookOutcome::kAlreadyRunning;
+  }
+  BookWriter book(job.files ? *job.files : SystemBookFiles(), job.output_directory, file_name);
+  if (!BeginBook(io, shown_title, book)) return BookOutcome::kCannotCreateFile;
+
+  const TextArray pieces = ListPieces(index_page);
+  BookEncoder encoder(job.encoding);
+  const WalkResult walk = ChapterWalk(io, shown_title, book, encoder).Run(pieces);
+  encoder.ReportReplaced(io);
+  return FinishBook(io, shown_title, walk, book);
+}
+
+BookListing ListOwnSiteBook(const JobIo& io, const std::string& index_url) {
+  BookListing listing;
+  listing.rules = "own";
+  const Text index_page = FetchIndexPage(io, index_url, &listing.reason);
+  if (index_page.empty()) return listing;
+  listing.arrived = true;
+  listing.title = Cp936ToUtf8(TextBetween(index_page, kTitleFront, kTitleBack));
+  const TextArray pieces = ListPieces(index_page);
+  for (const ChapterEntry& entry : Entries(pieces, io.job().site_base_url)) {
+    // The entry's text stands after the link, up to the end of the anchor.
+    const Text text =
+        TextBetween(pieces[static_cast<std::size_t>(entry.piece) - 1], kLinkBack, "</a>");
+    listing.chapters.push_back({entry.piece, Cp936ToUtf8(text), entry.url});
+  }
+  return listing;
+}
+
+}  // namespace cuijian

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/sites/html_document.h"
+
+namespace cuijian::sites {
+
+/// One entry of a book's chapter list.
+struct ChapterLink {
+  std::string text;  // the link's text on one line
+  std::string href;  // as written in the page (entities decoded, outer blanks trimmed)
+
+  bool operator==(const ChapterLink&) const = default;
+};
+
+/// What a book's index page holds.
+struct IndexReading {
+  std::string title;
+  std::vector<ChapterLink> chapters;
+};
+
+/// What a chapter page holds.
+struct ChapterReading {
+  std::string title;
+  std::string text;  // lines, each ended with "\r\n"
+};
+
+/// Book title: h1, else h2, else meta og:novel:book_name, else og:title; entities decoded,
+/// blanks trimmed (also U+3000 and NBSP). Chapter list: the dl with the most `dd a[href]`
+/// entries; when a dt holding "正文" stands before entries, only the entries after the last such
+/// dt; otherwise a link (href) that occurs more than once keeps only its last place. hrefs that
+/// are empty, start with '#' or with "javascript:" (any case) are dropped. Never fails: empty
+/// title and list when nothing is found.
+IndexReading ReadFamilyIndex(std::string_view utf8_page);
+
+/// Title: the first h1 with text, trimmed ("" when none: the caller falls back to the link
+/// text). Text: the first of the template's content elements (ids "content", "chaptercontent",
+/// ..., classes "content", "read-content", "showtxt") that holds text, else (when the page has
+/// none of them) the div/article/section/td with the most direct text; turned into clean lines
+/// (see NodeLines and JoinCleanLines). Never fails: "" when nothing is found.
+ChapterReading ReadFamilyChapter(std::string_view utf8_page);
+
+/// The record the book file gets for one chapter: title + "\r\n" + text.
+std::string FamilyRecord(const ChapterReading& chapter);
+
+/// The chapter list from `links` (`a` elements or href attributes, document order): links
+/// without a usable href dropped; when one of `start_markers` stands before links, only the
+/// links after the last such marker; otherwise each href keeps only its last place.
+std::vector<ChapterLink> PickChapterList(const std::vector<HtmlNode*>& links,
+                                         const std::vector<HtmlNode*>& start_markers);
+
+/// The text of `nodes` as clean lines ended with "\r\n", lines holding one of `drop` left out;
+/// "" when there is no text.
+std::string CleanText(const std::vector<HtmlNode*>& nodes,
+                      const std::vector<std::string>& drop = {});
+
+}  // namespace cuijian::sites

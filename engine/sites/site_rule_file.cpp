@@ -1,0 +1,251 @@
+#include "engine/sites/site_rule_file.h"
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <system_error>
+#include <utility>
+
+#include "engine/sites/html_document.h"
+
+namespace cuijian::sites {
+namespace {
+
+struct Mistake {
+  std::size_t line;
+  std::string what;
+};
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+std::size_t LineOf(const toml::node& node) {
+  return std::max<std::size_t>(node.source().begin.line, 1);
+}
+
+// The keys a rule file may hold; the XPath ones are compiled when read.
+constexpr std::string_view kXPathKeys[] = {"book_title", "chapter_links", "chapter_title",
+                                           "chapter_text"};
+constexpr std::string_view kOtherKeys[] = {"name", "hosts", "list_after_dt", "charset",
+                                           "drop_lines"};
+
+bool IsKnownKey(std::string_view key) {
+  return std::find(std::begin(kXPathKeys), std::end(kXPathKeys), key) != std::end(kXPathKeys) ||
+         std::find(std::begin(kOtherKeys), std::end(kOtherKeys), key) != std::end(kOtherKeys);
+}
+
+// Reads the value of string key `key` into `out`; notes a wrong type. False when absent.
+bool ReadString(const toml::table& table, std::string_view key, std::string& out,
+                std::vector<Mistake>& mistakes) {
+  const toml::node* node = table.get(key);
+  if (node == nullptr) return false;
+  if (const toml::value<std::string>* value = node->as_string()) {
+    out = value->get();
+  } else {
+    mistakes.push_back({LineOf(*node), "'" + std::string(key) + "' must be a string"});
+  }
+  return true;
+}
+
+// Reads array-of-strings key `key` into `out`; notes a wrong type. False when absent.
+bool ReadStrings(const toml::table& table, std::string_view key, std::vector<std::string>& out,
+                 std::vector<Mistake>& mistakes) {
+  const toml::node* node = table.get(key);
+  if (node == nullptr) return false;
+  const toml::array* array = node->as_array();
+  const bool all_strings =
+      array != nullptr && std::all_of(array->begin(), array->end(),
+                                      [](const toml::node& item) { return item.is_string(); });
+  if (!all_strings) {
+    mistakes.push_back({LineOf(*node), "'" + std::string(key) + "' must be an array of strings"});
+    return true;
+  }
+  for (const toml::node& item : *array) out.push_back(item.as_string()->get());
+  return true;
+}
+
+// The file-system path of the UTF-8 text `path`: read as UTF-8 on every platform, where a plain
+// string would be read in the ANSI code page on Windows.
+std::filesystem::path Utf8Path(const std::string& path) {
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+// The file's text; nothing when it cannot be read.
+std::optional<std::string> ReadText(const std::string& path) {
+  std::ifstream in(Utf8Path(path), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(text).str();
+}
+
+// The table in `text`, or the syntax mistake. toml++ reports errors by exception when it is
+// built with them; neither way lets one out of here.
+std::optional<toml::table> ParseToml(const std::string& text, const std::string& path,
+                                     Mistake& mistake) {
+#if TOML_EXCEPTIONS
+  try {
+    return toml::parse(text, path);
+  } catch (const toml::parse_error& error) {
+    mistake = {std::max<std::size_t>(error.source().begin.line, 1),
+               "TOML syntax: " + std::string(error.description())};
+    return std::nullopt;
+  }
+#else
+  toml::parse_result result = toml::parse(text, path);
+  if (result) return std::move(result).table();
+  mistake = {std::max<std::size_t>(result.error().source().begin.line, 1),
+             "TOML syntax: " + std::string(result.error().description())};
+  return std::nullopt;
+#endif
+}
+
+std::string FileStem(const std::string& path) {
+  return std::filesystem::path(path).stem().string();
+}
+
+}  // namespace
+
+RuleFileResult ReadSiteRuleFile(const std::string& path) {
+  RuleFileResult result;
+  const auto fail = [&](const Mistake& mistake) {
+    result.error = path + ":" + std::to_string(mistake.line) + ": " + mistake.what;
+    return result;
+  };
+  const std::optional<std::string> text = ReadText(path);
+  if (!text) return fail({1, "cannot be read"});
+  Mistake syntax{1, ""};
+  const std::optional<toml::table> table = ParseToml(*text, path, syntax);
+  if (!table) return fail(syntax);
+
+  std::vector<Mistake> mistakes;
+  for (auto&& [key, node] : *table) {
+    if (!IsKnownKey(key.str())) {
+      mistakes.push_back({LineOf(node), "unknown key '" + std::string(key.str()) + "'"});
+    }
+  }
+
+  SiteRules rules;
+  rules.file = path;
+  if (!ReadString(*table, "name", rules.name, mistakes)) rules.name = FileStem(path);
+  if (!ReadStrings(*table, "hosts", rules.hosts, mistakes)) {
+    mistakes.push_back({1, "missing key 'hosts'"});
+  } else if (const toml::node* hosts = table->get("hosts"); hosts->is_array()) {
+    if (hosts->as_array()->empty()) {
+      mistakes.push_back({LineOf(*hosts), "'hosts' must name at least one host"});
+    }
+    for (std::string& host : rules.hosts) {
+      host = Lower(TrimBlanks(host));
+      if (host.empty() || host == "*." || host.find_first_of("/: ") != std::string::npos) {
+        mistakes.push_back({LineOf(*hosts), "'hosts' holds a bad host name '" + host + "'"});
+      }
+    }
+  }
+  std::string* const xpath_fields[] = {&rules.book_title, &rules.chapter_links,
+                                       &rules.chapter_title, &rules.chapter_text};
+  for (std::size_t i = 0; i < std::size(kXPathKeys); ++i) {
+    const std::string key(kXPathKeys[i]);
+    const std::size_t known_mistakes = mistakes.size();
+    if (!ReadString(*table, key, *xpath_fields[i], mistakes)) {
+      mistakes.push_back({1, "missing key '" + key + "'"});
+      continue;
+    }
+    if (mistakes.size() != known_mistakes) continue;  // not a string
+    std::string why;
+    if (!XPathCompiles(*xpath_fields[i], &why)) {
+      mistakes.push_back(
+          {LineOf(*table->get(key)), "'" + key + "' is not a valid XPath expression: " + why});
+    }
+  }
+  std::string value;
+  if (ReadString(*table, "list_after_dt", value, mistakes)) rules.list_after_dt = value;
+  if (ReadString(*table, "charset", value, mistakes)) rules.charset = value;
+  ReadStrings(*table, "drop_lines", rules.drop_lines, mistakes);
+
+  if (!mistakes.empty()) {
+    std::stable_sort(mistakes.begin(), mistakes.end(),
+                     [](const Mistake& a, const Mistake& b) { return a.line < b.line; });
+    return fail(mistakes.front());
+  }
+  result.rules = std::move(rules);
+  return result;
+}
+
+RuleFolder ReadSiteRuleFolder(const std::string& folder) {
+  namespace fs = std::filesystem;
+  RuleFolder result;
+  std::error_code error;
+  if (!fs::exists(Utf8Path(folder), error)) return result;
+  std::vector<fs::path> files;
+  fs::directory_iterator it(Utf8Path(folder), error);
+  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+    const fs::path& file = it->path();
+    std::error_code type_error;
+    if (file.extension() == ".toml" && it->is_regular_file(type_error)) files.push_back(file);
+  }
+  if (error) {
+    result.warnings.push_back(folder + ": cannot be read: " + error.message());
+    return result;
+  }
+  std::sort(files.begin(), files.end(),
+            [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
+  for (const fs::path& file : files) {
+    const std::u8string name = file.filename().u8string();
+    const std::string path = folder + "/" + std::string(name.begin(), name.end());
+    RuleFileResult read = ReadSiteRuleFile(path);
+    if (read.rules) {
+      result.rules.push_back(std::move(*read.rules));
+    } else {
+      result.warnings.push_back(std::move(read.error));
+      result.bad_files.push_back(path);
+    }
+  }
+  return result;
+}
+
+bool HostMatches(const SiteRules& rules, std::string_view host) {
+  const std::string name = Lower(host);
+  if (name.empty()) return false;
+  return std::any_of(rules.hosts.begin(), rules.hosts.end(), [&name](const std::string& raw) {
+    const std::string pattern = Lower(raw);
+    if (!pattern.starts_with("*.")) return pattern == name;
+    const std::string_view suffix = std::string_view(pattern).substr(2);
+    return name == suffix || (name.size() > suffix.size() && name.ends_with(suffix) &&
+                              name[name.size() - suffix.size() - 1] == '.');
+  });
+}
+
+IndexReading ReadIndexWithRules(const SiteRules& rules, std::string_view utf8_page) {
+  const HtmlDocument doc(utf8_page);
+  IndexReading reading;
+  reading.title = doc.Text(rules.book_title).value_or("");
+  std::vector<HtmlNode*> markers;
+  if (rules.list_after_dt && !rules.list_after_dt->empty()) {
+    for (HtmlNode* dt : doc.Nodes("//dt")) {
+      if (InlineText(dt).find(*rules.list_after_dt) != std::string::npos) markers.push_back(dt);
+    }
+  }
+  reading.chapters = PickChapterList(doc.Nodes(rules.chapter_links), markers);
+  return reading;
+}
+
+ChapterReading ReadChapterWithRules(const SiteRules& rules, std::string_view utf8_page) {
+  const HtmlDocument doc(utf8_page);
+  ChapterReading reading;
+  reading.title = doc.Text(rules.chapter_title).value_or("");
+  reading.text = CleanText(doc.Nodes(rules.chapter_text), rules.drop_lines);
+  return reading;
+}
+
+}  // namespace cuijian::sites

@@ -1,0 +1,40 @@
+// Runs cuijian-cli with posix_spawn.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "tests/cli/run_cli.h"
+#include "tests/support/temp_folder.h"
+
+extern char** environ;
+
+namespace cuijian::testing {
+
+const char kMissingFolderWords[] = "No such file or directory";
+
+CliRun RunCli(const std::vector<std::string>& args) {
+  TempFolder dir;
+  const std::string out_path = dir.Child("out");
+  const std::string err_path = dir.Child("err");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT, 0644);
+  std::vector<std::string> all = {CUIJIAN_CLI_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : all) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  CliRun run;
+  pid_t pid = 0;
+  int spawned = posix_spawn(&pid, CUIJIAN_CLI_PATH, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return run;
+  int status = 0;
+  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
+  run.out = ReadWholeFile(out_path);
+  run.err = ReadWholeFile(err_path);
+  return run;
+}
+
+}  // namespace cuijian::testing

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cuijian::testing {
+
+/// A fresh folder under the system's temporary folder, removed with everything in it when the
+/// object goes away.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  /// The folder's path, no trailing slash; empty when it could not be made.
+  const std::string& path() const { return path_; }
+  /// path() + "/" + name.
+  std::string Child(const std::string& name) const { return path_ + "/" + name; }
+  /// The names of the entries directly inside, sorted.
+  std::vector<std::string> Names() const;
+
+ private:
+  std::string path_;
+};
+
+/// The whole content of the file at `path`; empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+
+/// True when something exists at `path` (a dangling link counts).
+bool PathExists(const std::string& path);
+
+/// The names in folder `path` (without "." and ".."), sorted; empty when it cannot be read.
+std::vector<std::string> FolderNames(const std::string& path);
+
+}  // namespace cuijian::testing
