@@ -1,7 +1,9 @@
-"""Synthetic book for the end-to-end benchmark: an index page and N chapter pages in UTF-8 with
-the site's markers, plus what the downloaded book file must hold, so a broken run is caught.
+"""Synthetic books for the end-to-end benchmark, plus what the downloaded book file must hold, so
+a broken run is caught: a book of our own site (an index page and N chapter pages in UTF-8 with
+the site's markers) and a book in the markup of the common novel-site template (UTF-8 or GBK).
 
-Used by bench/e2e; `python3 bench/e2e_make_book.py DIR N` writes a book on its own for a look.
+Used by bench/e2e; `python3 bench/e2e_make_book.py DIR N [own|utf-8|gbk]` writes a book on its
+own for a look.
 """
 
 import hashlib
@@ -85,22 +87,22 @@ def chapter_page(title: str, body: str, number: int, count: int) -> str:
     )
 
 
-def _entry(number: int, title: str) -> str:
-    return f'<dd> <a href="/book/{number:05d}.html">{title}</a></dd>\r\n'
+def _entry(number: int, title: str, prefix: str = "/book") -> str:
+    return f'<dd> <a href="{prefix}/{number:05d}.html">{title}</a></dd>\r\n'
 
 
-def index_page(titles: list) -> str:
+def index_page(titles: list, prefix: str = "/book", charset: str = "utf-8") -> str:
     count = len(titles)
     latest = [
-        _entry(number, titles[number - 1])
+        _entry(number, titles[number - 1], prefix)
         for number in range(max(1, count - LATEST_ENTRIES + 1), count + 1)
     ]
     # Small books still get all 12 latest entries, so the book always starts at piece 14.
     while len(latest) < LATEST_ENTRIES:
-        latest.insert(0, _entry(1, titles[0]))
+        latest.insert(0, _entry(1, titles[0], prefix))
     return (
         "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n"
-        '<meta http-equiv="Content-Type" content="text/html; charset=utf-8" />\r\n'
+        f'<meta http-equiv="Content-Type" content="text/html; charset={charset}" />\r\n'
         f"<title>{BOOK_TITLE}最新章节列表</title>\r\n"
         "</head>\r\n<body>\r\n"
         f'<div id="maininfo">\r\n<div id="info">\r\n<h1>{BOOK_TITLE}</h1>\r\n'
@@ -109,7 +111,8 @@ def index_page(titles: list) -> str:
         f"<dt>《{BOOK_TITLE}》最新章节</dt>\r\n"
         + "".join(latest)
         + f"<dt>《{BOOK_TITLE}》正文</dt>\r\n"
-        + "".join(_entry(number, title) for number, title in enumerate(titles, start=1))
+        + "".join(_entry(number, title, prefix)
+                  for number, title in enumerate(titles, start=1))
         + "</dl>\r\n</div>\r\n</div>\r\n</body>\r\n</html>\r\n"
     )
 
@@ -125,16 +128,18 @@ def expected_record(title: str, body: str) -> bytes:
 class Book:
     """Where a written book lies and what its downloaded book file must be."""
 
-    def __init__(self, root: str, chapters: int, size_bytes: int, digest: str, page_bytes: int):
+    def __init__(self, root: str, chapters: int, size_bytes: int, digest: str, page_bytes: int,
+                 prefix: str = "/book"):
         self.root = root
         self.chapters = chapters
         self.size_bytes = size_bytes
         self.digest = digest
         self.page_bytes = page_bytes
-        self.index_path = "/book/index.html"
+        self.prefix = prefix
+        self.index_path = f"{prefix}/index.html"
 
     def chapter_paths(self):
-        return [f"/book/{number:05d}.html" for number in range(1, self.chapters + 1)]
+        return [f"{self.prefix}/{number:05d}.html" for number in range(1, self.chapters + 1)]
 
 
 def make_book(root: str, chapters: int, page_kb: float = 11.0, seed: int = 936) -> Book:
@@ -165,6 +170,90 @@ def make_book(root: str, chapters: int, page_kb: float = 11.0, seed: int = 936) 
     return Book(root, chapters, size, digest.hexdigest(), page_bytes)
 
 
+# ---------------------------------------------------------------------------------------------
+# The common novel-site template: the chapter text in <div id="content">, each paragraph opened
+# by four "&nbsp;" and closed by a pair of "<br/>"; the index is the same <dl> list as above.
+
+def template_paragraphs(rng: random.Random, target_chars: int) -> list:
+    paragraphs = []
+    size = 0
+    while size < target_chars:
+        text = "".join(_sentence(rng) for _ in range(rng.randint(2, 6)))
+        if rng.random() < 0.2:
+            text = "“" + text[:-1] + "。”"
+        paragraphs.append(text)
+        size += len(text)
+    return paragraphs
+
+
+def template_chapter_page(title: str, paragraphs: list, number: int, count: int, prefix: str,
+                          charset: str) -> str:
+    previous = f"{prefix}/{number - 1:05d}.html" if number > 1 else f"{prefix}/index.html"
+    following = f"{prefix}/{number + 1:05d}.html" if number < count else f"{prefix}/index.html"
+    body = "".join(f"{INDENT}{text}<br/>\r\n<br/>\r\n" for text in paragraphs)
+    return (
+        "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n"
+        f'<meta http-equiv="Content-Type" content="text/html; charset={charset}" />\r\n'
+        f"<title>{title}_{BOOK_TITLE}</title>\r\n"
+        '<meta name="keywords" content="小说" />\r\n'
+        '<link rel="stylesheet" type="text/css" href="/css/style.css" />\r\n'
+        '<script type="text/javascript" src="/js/common.js"></script>\r\n'
+        "</head>\r\n<body>\r\n"
+        '<div id="wrapper">\r\n<div class="content_read">\r\n<div class="box_con">\r\n'
+        f'<div class="con_top"><a href="/">首页</a> &gt; <a href="{prefix}/index.html">{BOOK_TITLE}'
+        "</a></div>\r\n"
+        f'<div class="bookname">\r\n<h1>{title}</h1>\r\n'
+        f'<div class="bottem1"><a href="{previous}">上一章</a> &larr; '
+        f'<a href="{prefix}/index.html">章节目录</a> &rarr; <a href="{following}">下一章</a></div>\r\n'
+        "</div>\r\n"
+        f'<div id="content">{body}</div>\r\n'
+        f'<div class="bottem2"><a href="{previous}">上一章</a> '
+        f'<a href="{following}">下一章</a></div>\r\n'
+        "</div>\r\n</div>\r\n</div>\r\n"
+        '<script type="text/javascript">tongji();</script>\r\n'
+        "</body>\r\n</html>\r\n"
+    )
+
+
+def template_record(title: str, paragraphs: list) -> bytes:
+    """One record of the book file (code page 936): the title, then the paragraphs with their
+    indent of four blanks, one empty line between two of them."""
+    text = "\r\n\r\n".join("    " + para for para in paragraphs) + "\r\n"
+    return (title + "\r\n" + text).encode("gbk")
+
+
+def make_template_book(root: str, chapters: int, charset: str = "utf-8", page_kb: float = 11.0,
+                       prefix: str = "/tpl", seed: int = 936) -> Book:
+    """Writes root{prefix}/index.html and the chapter pages in the template's markup, encoded in
+    `charset` ("utf-8" or "gbk", named in each page's meta tag). The text is the same for either
+    charset; page_kb sizes the UTF-8 page (a GBK page of the same text is about a third smaller)."""
+    book_dir = os.path.join(root, prefix.strip("/"))
+    os.makedirs(book_dir, exist_ok=True)
+    # UTF-8 Chinese takes 3 bytes a character, indents and breaks about 50 bytes a paragraph of
+    # some 45 characters; the page's HTML around the text is about 1.2 KB.
+    body_chars = max(100, int((page_kb * 1024 - 1250) / 3.7))
+    digest = hashlib.sha256()
+    size = 0
+    page_bytes = 0
+    titles = []
+    for number in range(1, chapters + 1):
+        rng = random.Random(seed * 1_000_003 + number)
+        title = chapter_title(number, rng)
+        paragraphs = template_paragraphs(rng, body_chars)
+        page = template_chapter_page(title, paragraphs, number, chapters, prefix,
+                                     charset).encode(charset)
+        with open(os.path.join(book_dir, f"{number:05d}.html"), "wb") as out:
+            out.write(page)
+        page_bytes += len(page)
+        record = template_record(title, paragraphs)
+        digest.update(record)
+        size += len(record)
+        titles.append(title)
+    with open(os.path.join(book_dir, "index.html"), "wb") as out:
+        out.write(index_page(titles, prefix, charset).encode(charset))
+    return Book(root, chapters, size, digest.hexdigest(), page_bytes, prefix)
+
+
 # "第" digits "章" in code page 936: one per record title (the bodies hold no ASCII digits).
 _TITLE_GBK = re.compile(rb"\xb5\xda[0-9]+\xd5\xc2")
 
@@ -182,8 +271,11 @@ def check_book_file(path: str, book: Book) -> tuple:
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
-        sys.exit("usage: e2e_make_book.py DIR CHAPTERS")
-    made = make_book(sys.argv[1], int(sys.argv[2]))
+    if len(sys.argv) not in (3, 4) or (len(sys.argv) == 4
+                                       and sys.argv[3] not in ("own", "utf-8", "gbk")):
+        sys.exit("usage: e2e_make_book.py DIR CHAPTERS [own|utf-8|gbk]")
+    kind = sys.argv[3] if len(sys.argv) == 4 else "own"
+    made = (make_book(sys.argv[1], int(sys.argv[2])) if kind == "own"
+            else make_template_book(sys.argv[1], int(sys.argv[2]), kind))
     print(f"{made.chapters} chapters, {made.page_bytes} page bytes, "
           f"book file {made.size_bytes} bytes, sha256 {made.digest}")

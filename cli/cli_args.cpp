@@ -31,11 +31,13 @@ std::string CliUsage() {
          "                   address\n"
          "  --encoding E     the book file's encoding: gbk (default), gb18030 or utf-8\n"
          "  --jobs N         chapter pages asked for at once, 1 to 16 (default 1)\n"
+         "  --update         keep the chapters the book file already holds; fetch the others\n"
          "  --list           list the book's chapters; download nothing\n"
          "  --help           show this text\n"
          "  --version        show the program's version\n"
          "Exit status: 0 when the book is complete, 1 when the download failed, 2 for a usage "
-         "error.\n";
+         "error,\n130 after Ctrl+C and 143 after a termination request (the book and its state\n"
+         "stay as they stand; --update goes on from there).\n";
 }
 
 std::string CliVersion() { return std::string("cuijian-cli ") + CUIJIAN_VERSION + "\n"; }
@@ -65,9 +67,9 @@ ParsedCli ParseCliArgs(const std::vector<std::string_view>& args) {
     std::string_view name;
     std::optional<std::string_view> value;
     SplitOption(arg, name, value);
-    if (name == "--list") {
-      if (value) return UsageError("--list takes no value");
-      parsed.options.list = true;
+    if (name == "--list" || name == "--update") {
+      if (value) return UsageError(std::string(name) + " takes no value");
+      (name == "--list" ? parsed.options.list : parsed.options.update) = true;
       continue;
     }
     if (name != "--site-base" && name != "--dir" && name != "--rules" && name != "--encoding" &&

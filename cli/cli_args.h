@@ -19,6 +19,8 @@ struct CliOptions {
   std::optional<std::string> rules;
   /// List the book's chapters instead of downloading them.
   bool list = false;
+  /// Keep the chapters the book file already holds and fetch only the others.
+  bool update = false;
   /// The book file's encoding: "gbk", "gb18030" or "utf-8".
   std::string encoding = "gbk";
   /// Chapter pages asked for at once, 1 to 16.
@@ -47,7 +49,7 @@ std::string CliUsage();
 std::string CliVersion();
 
 /// Parses the arguments after the program name: "[--site-base URL] [--dir DIR] [--rules R]
-/// [--encoding E] [--jobs N] [--list] INDEX_URL",
+/// [--encoding E] [--jobs N] [--update] [--list] INDEX_URL",
 /// "--name=value" allowed, "--help"/"-h" anywhere wins, then "--version", "--" ends the options;
 /// kUsageError with a reason for an unknown option, a missing value or not exactly one INDEX_URL.
 ParsedCli ParseCliArgs(const std::vector<std::string_view>& args);

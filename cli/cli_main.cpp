@@ -2,6 +2,7 @@
 
 #include "cli/cli_args.h"
 #include "cli/run_download.h"
+#include "cli/stop_signals.h"
 
 namespace cuijian {
 
@@ -21,7 +22,11 @@ int CliMain(const std::vector<std::string_view>& args, std::ostream& out, bool o
     case CliCommand::kRun:
       break;
   }
-  return RunDownload(parsed.options, out, out_is_terminal, err);
+  JobStop stop;
+  StopOnSignals signals(stop, out_is_terminal);
+  const int status = RunDownload(parsed.options, out, out_is_terminal, err, &stop);
+  signals.JobEnded();
+  return signals.exit_status() != 0 ? signals.exit_status() : status;
 }
 
 }  // namespace cuijian

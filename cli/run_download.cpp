@@ -85,13 +85,15 @@ int PrintListing(const BookListing& listing, std::ostream& out, std::ostream& er
 }  // namespace
 
 int RunDownload(const CliOptions& options, std::ostream& out, bool out_is_terminal,
-                std::ostream& err) {
+                std::ostream& err, JobStop* stop) {
   BookJob job;
   job.ReadBookUrl = [&options] { return options.index_url; };
   job.site_base_url = options.site_base ? *options.site_base : Cp936ToUtf8(SiteBaseUrl());
   job.output_directory = options.output_directory;
   job.encoding = EncodingOf(options.encoding);
   job.parallel_pages = options.jobs;
+  job.update = options.update;
+  job.stop = stop;
   if (!ChooseRules(options, job, err)) return 2;
   if (options.list) return PrintListing(ListBook(job), out, err);
 

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "cli/cli_args.h"
+#include "engine/job/download_book.h"
 
 namespace cuijian {
 
@@ -12,7 +13,8 @@ namespace cuijian {
 /// failed chapters. With `list`, prints the book's chapters instead ("rules: NAME", "title: T",
 /// then "N<TAB>text<TAB>address" lines). Returns the exit status: 0 when the book is complete (or
 /// listed), 1 after any failure, 2 when a rule file named with --rules has a mistake.
+/// `stop`, when given, stops the job on request.
 int RunDownload(const CliOptions& options, std::ostream& out, bool out_is_terminal,
-                std::ostream& err);
+                std::ostream& err, JobStop* stop = nullptr);
 
 }  // namespace cuijian

@@ -138,17 +138,30 @@ FileResult WriteToFile(FileNumber file, std::string_view text) {
 }
 
 // A lock taken with flock on an open lock file: released when the descriptor closes, which the
-// system does when the process dies.
+// system does when the process dies. The file is removed while the lock is still held, so that
+// no job leaves it behind; a job that locked the removed file finds its name gone and tries again.
 class PosixFileLock final : public FileLock {
  public:
-  explicit PosixFileLock(int fd) : fd_(fd) {}
-  ~PosixFileLock() override { ::close(fd_); }
+  PosixFileLock(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixFileLock() override {
+    ::unlink(path_.c_str());
+    ::close(fd_);
+  }
   PosixFileLock(const PosixFileLock&) = delete;
   PosixFileLock& operator=(const PosixFileLock&) = delete;
 
  private:
   int fd_;
+  std::string path_;
 };
+
+// Whether `path` still names the file open at `fd`.
+bool StillAt(int fd, const std::string& path) {
+  struct stat open_file {};
+  struct stat named {};
+  return ::fstat(fd, &open_file) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+}
 
 FileNumber NumberFor(int fd) {
   auto open_file = std::make_shared<OpenFile>(fd);
@@ -192,29 +205,39 @@ class PosixBookFiles final : public BookFiles {
   std::optional<std::string> ReadWhole(const std::string& path) override {
     const int fd = OpenRegularFile(path, O_RDONLY);
     if (fd < 0) return std::nullopt;
-    std::string data;
-    char buffer[1 << 16];
+    // Read straight into a buffer of the file's size; a file that grows meanwhile is read on.
+    struct stat status {};
+    std::string data(::fstat(fd, &status) == 0 ? static_cast<std::size_t>(status.st_size) : 0,
+                     '\0');
+    std::size_t have = 0;
     for (;;) {
-      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (have == data.size()) data.resize(data.size() + (std::size_t{1} << 16));
+      const ssize_t got = ::read(fd, data.data() + have, data.size() - have);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
         ::close(fd);
         return std::nullopt;
       }
       if (got == 0) break;
-      data.append(buffer, static_cast<std::size_t>(got));
+      have += static_cast<std::size_t>(got);
     }
     ::close(fd);
+    data.resize(have);
     return data;
   }
-  std::unique_ptr<FileLock> Lock(const std::string& path) override {
-    const int fd = OpenRegularFile(path, O_RDWR | O_CREAT);
-    if (fd < 0) return nullptr;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      ::close(fd);
-      return nullptr;
+  LockResult Lock(const std::string& path) override {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const int fd = OpenRegularFile(path, O_RDWR | O_CREAT);
+      if (fd < 0) return {};
+      if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool busy = errno == EWOULDBLOCK;
+        ::close(fd);
+        return {nullptr, busy};
+      }
+      if (StillAt(fd, path)) return {std::make_unique<PosixFileLock>(fd, path), false};
+      ::close(fd);  // its holder removed it meanwhile: lock the file that has the name now
     }
-    return std::make_unique<PosixFileLock>(fd);
+    return {nullptr, true};
   }
 };
 

@@ -193,8 +193,12 @@ FileNumber NumberFor(OwnedHandle handle) {
 // lock through another handle is refused within one process too.
 class WindowsFileLock final : public FileLock {
  public:
-  explicit WindowsFileLock(OwnedHandle handle) : handle_(std::move(handle)) {}
+  WindowsFileLock(OwnedHandle handle, std::wstring path)
+      : handle_(std::move(handle)), path_(std::move(path)) {}
   ~WindowsFileLock() override {
+    // Removed while still held, so that no one takes the name between the two steps; the file
+    // goes once its last handle is closed.
+    DeleteFileW(path_.c_str());
     OVERLAPPED at{};
     UnlockFileEx(handle_.get(), 0, 1, 0, &at);
   }
@@ -203,7 +207,16 @@ class WindowsFileLock final : public FileLock {
 
  private:
   OwnedHandle handle_;
+  std::wstring path_;
 };
+
+// Whether the file open at `handle` has been removed by its last holder meanwhile.
+bool RemovedMeanwhile(HANDLE handle) {
+  FILE_STANDARD_INFO information{};
+  return !GetFileInformationByHandleEx(handle, FileStandardInfo, &information,
+                                       sizeof information) ||
+         information.DeletePending;
+}
 
 bool HeldByAnother(DWORD error) {
   return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
@@ -279,16 +292,34 @@ class WindowsBookFiles final : public BookFiles {
     }
     return data;
   }
-  std::unique_ptr<FileLock> Lock(const std::string& path) override {
-    std::string reason;
-    OwnedHandle handle = OpenRegularFile(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, &reason);
-    if (!handle) return nullptr;
-    OVERLAPPED at{};
-    if (!LockFileEx(handle.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                    &at)) {
-      return nullptr;
+  LockResult Lock(const std::string& path) override {
+    const std::optional<std::wstring> wide = WideFromUtf8(path);
+    if (!wide || wide->empty()) return {};
+    bool removed_meanwhile = false;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      removed_meanwhile = false;
+      std::string reason;
+      OwnedHandle handle =
+          OpenRegularFile(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, &reason);
+      if (!handle) {
+        // A lock file its holder has just removed cannot be opened until it is gone.
+        if (GetLastError() != ERROR_ACCESS_DENIED) return {};
+        Sleep(1);
+        continue;
+      }
+      OVERLAPPED at{};
+      if (!LockFileEx(handle.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                      &at)) {
+        return {nullptr, GetLastError() == ERROR_LOCK_VIOLATION};
+      }
+      if (!RemovedMeanwhile(handle.get())) {
+        return {std::make_unique<WindowsFileLock>(std::move(handle), *wide), false};
+      }
+      // Its holder removed it meanwhile: lock the file that has the name now.
+      UnlockFileEx(handle.get(), 0, 1, 0, &at);
+      removed_meanwhile = true;
     }
-    return std::make_unique<WindowsFileLock>(std::move(handle));
+    return {nullptr, removed_meanwhile};
   }
 };
 

@@ -33,6 +33,12 @@ class FileLock {
   virtual ~FileLock() = default;
 };
 
+/// A lock taken, or why not.
+struct LockResult {
+  std::unique_ptr<FileLock> lock;
+  bool busy = false;  ///< another job or process holds the lock
+};
+
 /// The file operations a download job makes its book file with. The job reaches the file system
 /// only through this seam; the platform's implementation (the numbered operations of
 /// book_file.h) is the default, and fault tests pass one that fails on purpose.
@@ -61,10 +67,10 @@ class BookFiles {
   virtual FileNumber OpenAtEnd(const std::string& path) = 0;
   /// The whole regular file `path`; nothing when it is missing or cannot be read.
   virtual std::optional<std::string> ReadWhole(const std::string& path) = 0;
-  /// Takes the lock file `path` (made when missing) for this process alone, without waiting;
-  /// nothing when another process or job holds it or it cannot be made. Released when the
-  /// returned owner goes, and by the system when the process dies.
-  virtual std::unique_ptr<FileLock> Lock(const std::string& path) = 0;
+  /// Takes the lock file `path` (made when missing, removed again when released) without
+  /// waiting; `busy` when another job or process holds it, nothing either when it cannot be made.
+  /// Released when the returned owner goes, and by the system when the process dies.
+  virtual LockResult Lock(const std::string& path) = 0;
 };
 
 /// The platform's book-file operations. Thread-safe; lives as long as the process.

@@ -1,16 +1,24 @@
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/book/book_files.h"
+#include "engine/book/book_state.h"
 
 namespace cuijian {
 
 /// Writes one book file so that an older book of the same name is replaced only by a finished
 /// new one with at least one record: a new book is written in its place as it grows; over an
-/// older book, the records go to a hidden file beside it that takes the book's place at Finish.
-/// A job cut off midway therefore leaves the older book's bytes as they were.
+/// older book, the records go to a hidden file beside it (".NAME.part") that takes the book's
+/// place at Finish. A job cut off midway therefore leaves the older book's bytes as they were.
+/// Beside the file written, a hidden state file (".NAME.state", ".NAME.part.state") lists which
+/// chapter's record sits where, with a checksum, one line appended per record; an update keeps
+/// the records whose bytes still match and fetches only the others.
 class BookWriter {
  public:
   /// A writer of `file_name` inside `directory`; nothing is touched before Begin.
@@ -22,30 +30,74 @@ class BookWriter {
 
   /// The book file's path.
   const std::string& book_path() const { return book_path_; }
-  /// The file the records go to: the book's path, or the hidden file beside an older book.
-  const std::string& write_path() const { return write_path_; }
 
-  /// Makes the file that the records go to; refused with the reason when something other than a
-  /// regular file stands in the book's place or the file cannot be made.
-  FileResult Begin();
-  /// Appends one record; on failure the file is as before the call and the reason comes back.
-  FileResult Write(std::string_view record);
-  /// Records written so far.
-  int records() const { return records_; }
-  /// Ends the book: with no record, whatever Begin made is removed and an older book stays; with
-  /// records, the new book takes the book's place. Refused with the reason when it cannot.
+  /// Takes the book's lock file (".NAME.lock") for as long as the writer lives; false when another
+  /// job or process holds it. A lock file that cannot be made is no obstacle: Begin then says why
+  /// the book cannot be made either.
+  bool TakeLock();
+  /// Makes the file that the records go to. With `update_urls` (the chapters' addresses in list
+  /// order), the records of the older book (and of a cut-off download beside it) whose bytes still
+  /// match are kept: when they stand at the start of the book in list order, new records are
+  /// appended in place, otherwise a new book is written beside it. Refused with the reason when
+  /// something other than a regular file stands in the book's place or the file cannot be made.
+  FileResult Begin(const std::vector<std::string>* update_urls = nullptr);
+  /// Whether the chapter at `url` has a record that an update keeps.
+  bool IsKept(const std::string& url) const;
+  /// Puts the kept record of `url` in its place in the new book; false when there is none or it
+  /// cannot be written.
+  bool UseKept(const std::string& url);
+  /// Appends one chapter's record; `whole` is false for a record counted failed (an update
+  /// fetches it again). On failure the file is as before the call and the reason comes back.
+  FileResult Write(std::string_view record, const std::string& url, bool whole = true);
+  /// Makes every record's write hold `mutex`, so that one who takes it knows no record is half
+  /// written while they hold it.
+  void GuardWritesWith(std::mutex* mutex) { write_mutex_ = mutex; }
+  /// Whole records (chapters) in the new book so far, kept ones included.
+  int records() const { return whole_records_; }
+  /// Ends the book: with no whole record (chapter), whatever Begin made is removed and an older
+  /// book stays; otherwise the new book takes the book's place. Refused with the reason when it
+  /// cannot.
   FileResult Finish();
+  /// Ends the book where it stands, for a job that was stopped: the records so far stay, with their
+  /// state, in the file they were written to, and an older book stays as it was.
+  void Stop();
 
  private:
+  // Where a kept record's bytes are: in the text of the older book or of a cut-off new one.
+  struct Kept {
+    const std::string* source = nullptr;
+    StateRecord record;
+  };
+
+  void PlanUpdate(const std::vector<std::string>& urls);
+  FileResult OpenFiles(bool in_place);
+  FileResult Append(std::string_view record, const std::string& url, bool whole);
+
   BookFiles& files_;
   std::string book_path_;
+  std::string part_path_;
+  std::string lock_path_;
   std::string write_path_;
+  std::unique_ptr<FileLock> lock_;
   OwnedBookFile file_;
-  int records_ = 0;
+  OwnedBookFile state_;
+  std::uint64_t written_bytes_ = 0;
+  int records_ = 0;        // records written, whole or not
+  int whole_records_ = 0;  // of them, the chapters counted whole
+  bool created_ = false;
   bool finished_ = false;
+  // An update's kept records.
+  std::string older_book_;
+  std::string older_part_;
+  std::unordered_map<std::string, Kept> kept_;
+  std::vector<StateRecord> in_place_;  // kept records that stand at the start of the book
+  std::mutex* write_mutex_ = nullptr;
 };
 
 /// `file_name` inside `directory` ("" is the current folder).
 std::string JoinPath(const std::string& directory, const std::string& file_name);
+
+/// The state file's path for the book or part file at `path`.
+std::string StatePath(const std::string& path);
 
 }  // namespace cuijian

@@ -2,6 +2,7 @@
 #include <errno.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/charset/big5.h"
@@ -33,13 +34,19 @@ std::optional<std::string> Big5ToUtf8(std::string_view bytes) {
     if (out.size() - used < 4) out.resize(out.size() * 2);
     used = static_cast<std::size_t>(PutUtf8(kReplacementCharacter, out.data() + used) - out.data());
   };
+  // The input goes to iconv a block at a time: checkers that look at every byte handed to a call
+  // (sanitizers) would otherwise make a long page of bad bytes cost its length squared.
+  constexpr std::size_t kBlock = 4096;
   while (true) {
     char* out_ptr = out.data() + used;
     std::size_t out_left = out.size() - used;
+    const std::size_t block = std::min(in_left, kBlock);
+    std::size_t block_left = block;
     // With no input left, this call writes out any character the converter still holds.
-    const std::size_t result = in_left > 0 ? iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left)
+    const std::size_t result = in_left > 0 ? iconv(cd, &in_ptr, &block_left, &out_ptr, &out_left)
                                            : iconv(cd, nullptr, nullptr, &out_ptr, &out_left);
     const int error = errno;
+    in_left -= block - block_left;
     used = static_cast<std::size_t>(out_ptr - out.data());
     if (result != static_cast<std::size_t>(-1)) {
       if (in_left == 0) break;
@@ -49,6 +56,8 @@ std::optional<std::string> Big5ToUtf8(std::string_view bytes) {
       out.resize(out.size() * 2);
     } else if (in_left == 0) {
       break;  // nothing left to skip: the held character, if any, is lost
+    } else if (error == EINVAL && block_left < in_left) {
+      continue;  // a pair cut by the block's end: the next block begins with it
     } else if (error == EINVAL) {
       // A lead byte cut off by the end of the page.
       put_replacement();

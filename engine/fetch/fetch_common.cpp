@@ -26,6 +26,11 @@ PaceCheck::PaceCheck(std::chrono::seconds window, long min_bytes_per_second)
 
 bool PaceCheck::Keep(std::size_t received) {
   const Clock::time_point now = Clock::now();
+  // One sample per tenth of a second is precise enough and keeps a fast page cheap.
+  if (!samples_.empty() && now - samples_.back().at < std::chrono::milliseconds(100)) {
+    samples_.back().received = received;
+    return true;
+  }
   samples_.push_back({now, received});
   // Keep one sample at or before the window's start, the base to count the window from.
   while (samples_.size() > 1 && samples_[1].at <= now - window_) samples_.pop_front();

@@ -117,7 +117,12 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 /// What one transfer gathers; filled by the client's callbacks on the fetching thread.
 struct Transfer {
   explicit Transfer(const FetchLimits& limits)
-      : pace(limits.slow_window, limits.min_bytes_per_second), body(limits.max_body_bytes) {}
+      : cancel(limits.cancel),
+        pace(limits.slow_window, limits.min_bytes_per_second),
+        body(limits.max_body_bytes) {}
+
+  const std::atomic<bool>* cancel = nullptr;
+  bool cancelled = false;
 
   PaceCheck pace;
   bool too_slow = false;
@@ -212,6 +217,10 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto& t = *static_cast<Transfer*>(user);
+  if (t.cancel && t.cancel->load()) {
+    t.cancelled = true;
+    return 1;  // aborts the transfer
+  }
   if (t.pace.Keep(t.body.size())) return 0;
   t.too_slow = true;
   return 1;  // aborts the transfer
@@ -297,6 +306,7 @@ FetchedPage Perform(CURL* easy, const std::string& url, const FetchLimits& limit
     return PageNotFetched(FetchOutcome::kTooLarge,
                           fetch_common::TooLargeReason(limits.max_body_bytes));
   }
+  if (transfer.cancelled) return missing("stopped");
   // A page too slow or not whole in time is dropped, however much of it came.
   if (transfer.too_slow) return missing(transfer.pace.Reason());
   if (result == CURLE_OPERATION_TIMEDOUT) return missing(client_reason);

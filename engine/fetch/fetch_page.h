@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -28,6 +29,8 @@ struct FetchLimits {
   long min_bytes_per_second = kMinBytesPerSecond;
   std::chrono::milliseconds max_page_time = kMaxPageTime;
   std::size_t max_body_bytes = kMaxBodyBytes;
+  /// When it points to true, the fetch ends at once as one that brought nothing.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 /// How a fetch ended.

@@ -140,11 +140,13 @@ std::string FinalUrl(HINTERNET request) {
   DWORD bytes = static_cast<DWORD>(url.size() * sizeof(wchar_t));
   if (!InternetQueryOptionW(request, INTERNET_OPTION_URL, url.data(), &bytes)) {
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
-    url.assign(bytes / sizeof(wchar_t) + 1, L'\0');
+    url.assign(bytes + 1, L'\0');  // enough whether the need is told in bytes or characters
+    bytes = static_cast<DWORD>(url.size() * sizeof(wchar_t));
     if (!InternetQueryOptionW(request, INTERNET_OPTION_URL, url.data(), &bytes)) return {};
   }
-  url.resize(std::min<std::size_t>(bytes / sizeof(wchar_t), url.size()));
-  while (!url.empty() && url.back() == L'\0') url.pop_back();
+  // The address ends at its terminating zero: the length given back is in bytes on some
+  // systems and in characters on others.
+  url.resize(std::min(url.find(L'\0'), url.size()));
   return Utf8FromWide(url);
 }
 
@@ -209,6 +211,10 @@ FetchedPage Perform(HINTERNET connect, const Target& target, const FetchLimits& 
   }
   if (!configured) return PageNotFetched(FetchOutcome::kNotSent, WinInetReason(GetLastError()));
 
+  // A stopped job: each read hands control back within about a second, so the stop is seen
+  // before the send and between two reads.
+  const auto stopped = [&limits] { return limits.cancel != nullptr && limits.cancel->load(); };
+  if (stopped()) return missing("stopped");
   const wchar_t* headers = family ? L"Accept-Encoding: gzip, deflate\r\n" : nullptr;
   if (!HttpSendRequestW(request.get(), headers, headers ? static_cast<DWORD>(-1) : 0, nullptr, 0)) {
     const DWORD error = GetLastError();
@@ -220,6 +226,7 @@ FetchedPage Perform(HINTERNET connect, const Target& target, const FetchLimits& 
     return missing(WinInetReason(error));
   }
 
+  if (stopped()) return missing("stopped");
   FetchedPage page;
   DWORD status = 0;
   DWORD status_size = sizeof(status);
@@ -241,6 +248,7 @@ FetchedPage Perform(HINTERNET connect, const Target& target, const FetchLimits& 
   std::vector<char> block(kReadBlock);
   std::string broken_reason;
   for (;;) {
+    if (stopped()) return missing("stopped");
     if (Clock::now() - start > limits.max_page_time) return missing(PageTimeReason(limits));
     DWORD read = 0;
     if (!InternetReadFile(request.get(), block.data(), static_cast<DWORD>(block.size()), &read)) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,36 @@ enum class SiteRulesChoice {
   kRuleFile,   ///< the first of `rule_files`
 };
 
+/// Lets a front end stop a running job: once asked, the job asks for no further page (a fetch on
+/// the wire ends at once), finishes the record being written, leaves the book and its state as
+/// they stand and ends with "TITLE=> 下载中断: 已保存 N 章". Thread-safe.
+class JobStop {
+ public:
+  void Request() { requested_.store(true); }
+  bool requested() const { return requested_.load(); }
+  /// The flag that fetches watch.
+  const std::atomic<bool>* flag() const { return &requested_; }
+  /// Held while a record is written: a front end that must end the process before the job
+  /// ends takes it first, so that no record is left half written.
+  std::mutex& writes() { return writes_; }
+  /// The line the job would end with if stopped now (code page 936); empty before its book
+  /// file is made. Set by the job.
+  void SetStoppedLine(Text line) {
+    std::lock_guard lock(line_mutex_);
+    stopped_line_ = std::move(line);
+  }
+  Text stopped_line() const {
+    std::lock_guard lock(line_mutex_);
+    return stopped_line_;
+  }
+
+ private:
+  std::atomic<bool> requested_{false};
+  std::mutex writes_;
+  mutable std::mutex line_mutex_;
+  Text stopped_line_;
+};
+
 /// What one download job needs from the one who starts it.
 struct BookJob {
   /// The index page's address as typed, in UTF-8, read once at the start (the window's address
@@ -79,6 +111,11 @@ struct BookJob {
   /// Which rules read the pages, and the site rule files to choose from.
   SiteRulesChoice rules = SiteRulesChoice::kByAddress;
   std::vector<sites::SiteRules> rule_files;
+  /// Keep the chapters that the book file already holds (by its state file) and fetch only the
+  /// others; the book ends exactly as a full download would write it now.
+  bool update = false;
+  /// Stops the job when asked; may be null.
+  JobStop* stop = nullptr;
   /// A rule file of the user's that could not be read; a book that would be read by rule files
   /// by address then fails with "=> 下载失败: 站点规则有误" and this name.
   std::string bad_rule_file;
@@ -97,6 +134,7 @@ enum class BookOutcome {
   kAlreadyRunning,    ///< another job of this process is writing the same book file
   kChaptersFailed,    ///< some chapters did not arrive, had no body, or were not written
   kBadRuleFile,       ///< the user's site rule files hold a mistake; nothing fetched
+  kStopped,           ///< stopped on request; the records so far stay with their state
 };
 
 /// The rules a job reads its book with.

@@ -1,5 +1,6 @@
 #include "engine/job/job_io.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <thread>
 
@@ -22,6 +23,8 @@ const StatusTexts& Texts() {
       Utf8ToCp936("=> 下载失败: 无法创建文件"),
       Utf8ToCp936("=> 下载失败: 该书正在下载"),
       Utf8ToCp936("=> 下载失败: 站点规则有误"),
+      Utf8ToCp936("=> 下载中断: 已保存 "),
+      Utf8ToCp936(" 章"),
       Utf8ToCp936("=> 下载未完成: "),
       Utf8ToCp936(" 章失败"),
   };
@@ -34,18 +37,36 @@ bool Arrived(FetchOutcome outcome) {
 
 FetchedPage JobIo::Fetch(const std::string& url,
                          const std::function<FetchedPage(const std::string&)>& fallback) const {
+  if (Stopped()) return PageNotFetched(FetchOutcome::kNotSent, "stopped");
   if (job_.fetch) return job_.fetch(url);
-  return fallback ? fallback(url) : FetchPageWithOutcome(url);
+  return fallback ? fallback(url) : FetchPageWithOutcome(url, Limits());
 }
 
 FetchedPage JobIo::FetchWithRetries(
     const std::string& url, const std::function<FetchedPage(const std::string&)>& fallback) const {
   FetchedPage page = Fetch(url, fallback);
   for (int retry = 0; retry < kRetries && page.outcome == FetchOutcome::kNoResponse; ++retry) {
-    std::this_thread::sleep_for(job_.retry_delay);
+    if (!Pause(job_.retry_delay)) break;
     page = Fetch(url, fallback);
   }
   return page;
+}
+
+FetchLimits JobIo::Limits() const {
+  FetchLimits limits;
+  if (job_.stop) limits.cancel = job_.stop->flag();
+  return limits;
+}
+
+bool JobIo::Pause(std::chrono::milliseconds pause) const {
+  const auto end = std::chrono::steady_clock::now() + pause;
+  while (std::chrono::steady_clock::now() < end) {
+    if (Stopped()) return false;
+    const auto left = end - std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(20)));
+  }
+  return !Stopped();
 }
 
 void JobIo::Show(const Text& line) const {
@@ -67,17 +88,40 @@ void JobIo::Report(JobProblem::Kind kind, std::string url, std::string reason, i
   Report(problem);
 }
 
-bool BeginBook(const JobIo& io, const Text& shown_title, BookWriter& book) {
-  const FileResult begun = book.Begin();
-  if (begun.ok) return true;
-  io.Report(JobProblem::Kind::kCannotCreateFile, book.book_path(), begun.reason);
-  io.Show(JoinTexts(shown_title, Texts().cannot_create_file));
-  return false;
+void NoteStoppedLine(const JobIo& io, const Text& shown_title, const BookWriter& book) {
+  if (!io.job().stop) return;
+  io.job().stop->SetStoppedLine(JoinTexts(shown_title, Texts().stopped_front,
+                                          NumberToText(std::int32_t{book.records()}),
+                                          Texts().stopped_back));
+}
+
+std::optional<BookOutcome> BeginBook(const JobIo& io, const Text& shown_title, BookWriter& book,
+                                     const std::vector<std::string>& update_urls) {
+  // Another process writing the same book holds its lock file.
+  if (!book.TakeLock()) {
+    io.Show(JoinTexts(shown_title, Texts().already_running));
+    return BookOutcome::kAlreadyRunning;
+  }
+  const FileResult begun = book.Begin(io.job().update ? &update_urls : nullptr);
+  if (!begun.ok) {
+    io.Report(JobProblem::Kind::kCannotCreateFile, book.book_path(), begun.reason);
+    io.Show(JoinTexts(shown_title, Texts().cannot_create_file));
+    return BookOutcome::kCannotCreateFile;
+  }
+  if (io.job().stop) book.GuardWritesWith(&io.job().stop->writes());
+  NoteStoppedLine(io, shown_title, book);
+  return std::nullopt;
 }
 
 BookOutcome FinishBook(const JobIo& io, const Text& shown_title, const WalkResult& walk,
                        BookWriter& book) {
   const StatusTexts& texts = Texts();
+  if (walk.stopped) {
+    book.Stop();
+    io.Show(JoinTexts(shown_title, texts.stopped_front, NumberToText(std::int32_t{book.records()}),
+                      texts.stopped_back));
+    return BookOutcome::kStopped;
+  }
   if (const FileResult finished = book.Finish(); !finished.ok) {
     io.Report(JobProblem::Kind::kCannotCreateFile, book.book_path(), finished.reason);
     io.Show(JoinTexts(shown_title, texts.cannot_create_file));

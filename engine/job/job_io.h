@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/book/book_writer.h"
 #include "engine/fetch/fetch_page.h"
@@ -17,6 +20,9 @@ struct StatusTexts {
   Text cannot_create_file;
   Text already_running;
   Text bad_rule_file;
+  /// Around the number of chapters saved when a job was stopped.
+  Text stopped_front;
+  Text stopped_back;
   /// Around the number of failed chapters.
   Text chapters_failed_front;
   Text chapters_failed_back;
@@ -40,6 +46,12 @@ class JobIo {
   FetchedPage FetchWithRetries(
       const std::string& url,
       const std::function<FetchedPage(const std::string&)>& fallback = {}) const;
+  /// The limits of one fetch of this job: the defaults, ended at once when the job is stopped.
+  FetchLimits Limits() const;
+  /// Whether the job was asked to stop.
+  bool Stopped() const { return job_.stop && job_.stop->requested(); }
+  /// Waits `pause`, or less when the job is asked to stop; false when it was.
+  bool Pause(std::chrono::milliseconds pause) const;
   /// Replaces the status line.
   void Show(const Text& line) const;
   /// Tells the front end of one problem.
@@ -57,15 +69,21 @@ class JobIo {
 struct WalkResult {
   int handled = 0;
   int failed = 0;
+  bool stopped = false;
 };
+
+/// Tells the job's stop (if any) the line it would end with now.
+void NoteStoppedLine(const JobIo& io, const Text& shown_title, const BookWriter& book);
 
 /// Ends a book after its walk: puts the new book in place (or removes what had no record) and
 /// shows the last status line; the job's outcome.
 BookOutcome FinishBook(const JobIo& io, const Text& shown_title, const WalkResult& walk,
                        BookWriter& book);
 
-/// Starts a book file for `shown_title`: shows the failure line and gives false when the file
-/// cannot be made.
-bool BeginBook(const JobIo& io, const Text& shown_title, BookWriter& book);
+/// Starts a book file for `shown_title`: takes the book's lock and makes the file (keeping the
+/// records of `update_urls` for an update); shows the failure line and gives the outcome when
+/// it cannot.
+std::optional<BookOutcome> BeginBook(const JobIo& io, const Text& shown_title, BookWriter& book,
+                                     const std::vector<std::string>& update_urls);
 
 }  // namespace cuijian

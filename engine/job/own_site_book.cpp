@@ -10,7 +10,7 @@
 #include "engine/charset/code_page.h"
 #include "engine/fetch/url.h"
 #include "engine/job/book_encoding.h"
-#include "engine/job/page_pipeline.h"
+#include "engine/job/chapter_walk.h"
 #include "engine/job/status_text.h"
 #include "text/text.h"
 
@@ -84,66 +84,28 @@ TextArray ListPieces(const Text& index_page) {
   return SplitText(TextBetween(index_page, kListFront, kListBack), kPieceDelimiter);
 }
 
-// Fetches, shows and writes every piece from 14 on that holds a link. With one page at a time,
-// each chapter page is asked for once the record before it is written.
-class ChapterWalk {
+// Shows and writes one chapter page of our own site.
+class ChapterHandler {
  public:
-  ChapterWalk(const JobIo& io, const Text& shown_title, BookWriter& book, BookEncoder& encoder)
-      : io_(io), shown_title_(shown_title), book_(book), encoder_(encoder) {}
-
-  WalkResult Run(const TextArray& pieces) {
-    const std::vector<ChapterEntry> entries = Entries(pieces, io_.job().site_base_url);
-    const int piece_count = MemberCount(pieces);
-    const int parallel = io_.job().parallel_pages;
-    PagePipeline pipeline(entries.size(), parallel > 1 ? parallel : 0,
-                          [&](std::size_t index, int) { return Fetch(entries[index]); });
-    WalkResult result;
-    int silent_in_a_row = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (silent_in_a_row == kMaxSilentChaptersInARow) {
-        pipeline.Stop();
-        StopAsking(entries, i, piece_count, result);
-        break;
-      }
-      ++result.handled;
-      const ChapterOutcome outcome = Handle(entries[i], pipeline.Take(i), piece_count);
-      if (outcome != ChapterOutcome::kWritten) ++result.failed;
-      silent_in_a_row = outcome == ChapterOutcome::kNoResponse ? silent_in_a_row + 1 : 0;
-    }
-    return result;
-  }
-
- private:
-  enum class ChapterOutcome { kWritten, kFailed, kNoResponse };
+  ChapterHandler(const JobIo& io, const Text& shown_title, BookWriter& book, BookEncoder& encoder,
+                 int piece_count)
+      : io_(io),
+        shown_title_(shown_title),
+        book_(book),
+        encoder_(encoder),
+        piece_count_(piece_count) {}
 
   FetchedPage Fetch(const ChapterEntry& entry) const {
-    if (!entry.on_site)
+    if (!entry.on_site) {
       return PageNotFetched(FetchOutcome::kNotSent, "the link leads off the site");
+    }
     return io_.FetchWithRetries(entry.url);
   }
 
-  // The site is gone: the entries from `from` on all count as failed, and none of them is asked
-  // for.
-  void StopAsking(const std::vector<ChapterEntry>& entries, std::size_t from, int piece_count,
-                  WalkResult& result) const {
-    JobProblem problem;
-    problem.kind = JobProblem::Kind::kSiteStoppedAnswering;
-    problem.piece = entries[from].piece;
-    problem.piece_count = piece_count;
-    problem.reason = "the site stopped answering: " + std::to_string(kMaxSilentChaptersInARow) +
-                     " chapters in a row brought no response";
-    for (std::size_t i = from; i < entries.size(); ++i) {
-      problem.pieces_not_asked.push_back(entries[i].piece);
-    }
-    result.handled += static_cast<int>(problem.pieces_not_asked.size());
-    result.failed += static_cast<int>(problem.pieces_not_asked.size());
-    io_.Report(problem);
-  }
-
-  ChapterOutcome Handle(const ChapterEntry& entry, FetchedPage page, int piece_count) {
+  ChapterOutcome Handle(const ChapterEntry& entry, FetchedPage page) {
     const auto fail = [&](std::string reason, ChapterOutcome outcome) {
       io_.Report(JobProblem::Kind::kChapterFailed, entry.url, std::move(reason), entry.piece,
-                 piece_count);
+                 piece_count_);
       return outcome;
     };
     const bool arrived = Arrived(page.outcome);
@@ -151,7 +113,8 @@ class ChapterWalk {
     page.body = {};
     const Text chapter_title = TextBetween(chapter_page, kTitleFront, kTitleBack);
     io_.Show(JoinTexts(shown_title_, " ", NumberToText(static_cast<double>(entry.piece)), "/",
-                       NumberToText(std::int32_t{piece_count}), " => ", ShownTitle(chapter_title)));
+                       NumberToText(std::int32_t{piece_count_}), " => ",
+                       ShownTitle(chapter_title)));
     if (!arrived) {
       // No record: an empty one would pass for a chapter.
       return fail(page.reason, page.outcome == FetchOutcome::kNoResponse
@@ -161,7 +124,8 @@ class ChapterWalk {
     const Text body = TextBetween(chapter_page, kBodyFront, kBodyBack);
     chapter_page = {};
     const FileResult written =
-        book_.Write(encoder_.FromCp936(JoinTexts(chapter_title, "\r\n", CleanChapterBody(body))));
+        book_.Write(encoder_.FromCp936(JoinTexts(chapter_title, "\r\n", CleanChapterBody(body))),
+                    entry.url, !body.empty());
     if (!written.ok) {
       return fail("cannot write the book file: " + written.reason, ChapterOutcome::kFailed);
     }
@@ -173,10 +137,12 @@ class ChapterWalk {
     return ChapterOutcome::kWritten;
   }
 
+ private:
   const JobIo& io_;
   const Text& shown_title_;
   BookWriter& book_;
   BookEncoder& encoder_;
+  int piece_count_;
 };
 
 }  // namespace
@@ -199,12 +165,29 @@ BookOutcome DownloadOwnSiteBook(const JobIo& io, const std::string& index_url) {
     io.Show(JoinTexts(shown_title, Texts().already_running));
     return BookOutcome::kAlreadyRunning;
   }
-  BookWriter book(job.files ? *job.files : SystemBookFiles(), job.output_directory, file_name);
-  if (!BeginBook(io, shown_title, book)) return BookOutcome::kCannotCreateFile;
-
   const TextArray pieces = ListPieces(index_page);
+  const std::vector<ChapterEntry> entries = Entries(pieces, job.site_base_url);
+  std::vector<WalkEntry> walk_entries;
+  std::vector<std::string> urls;
+  for (const ChapterEntry& entry : entries) {
+    walk_entries.push_back({entry.piece, entry.url});
+    urls.push_back(entry.url);
+  }
+  BookWriter book(job.files ? *job.files : SystemBookFiles(), job.output_directory, file_name);
+  if (const auto refused = BeginBook(io, shown_title, book, urls)) return *refused;
+
   BookEncoder encoder(job.encoding);
-  const WalkResult walk = ChapterWalk(io, shown_title, book, encoder).Run(pieces);
+  const int piece_count = MemberCount(pieces);
+  ChapterHandler handler(io, shown_title, book, encoder, piece_count);
+  // One page at a time unless more are asked for: then each chapter page is asked for once the
+  // record before it is written.
+  const int in_flight = job.parallel_pages > 1 ? job.parallel_pages : 0;
+  const WalkResult walk = WalkChapters(
+      io, book, shown_title, walk_entries, piece_count, in_flight,
+      [&](std::size_t index, int) { return handler.Fetch(entries[index]); },
+      [&](std::size_t index, FetchedPage page) {
+        return handler.Handle(entries[index], std::move(page));
+      });
   encoder.ReportReplaced(io);
   return FinishBook(io, shown_title, walk, book);
 }

@@ -16,7 +16,7 @@
 #include "engine/charset/page_charset.h"
 #include "engine/fetch/url.h"
 #include "engine/job/book_encoding.h"
-#include "engine/job/page_pipeline.h"
+#include "engine/job/chapter_walk.h"
 #include "engine/job/retry_after.h"
 #include "engine/job/status_text.h"
 #include "engine/sites/family_rules.h"
@@ -35,10 +35,11 @@ bool Busy(long status) { return status == 429 || status == 503; }
 // anything: a busy site is not hammered by the job's other workers.
 class PauseGate {
  public:
-  void WaitOpen() {
+  void WaitOpen(const JobIo& io) {
     std::unique_lock lock(mutex_);
-    while (std::chrono::steady_clock::now() < open_at_) {
-      opened_.wait_until(lock, open_at_);
+    while (std::chrono::steady_clock::now() < open_at_ && !io.Stopped()) {
+      opened_.wait_until(lock, std::min(open_at_, std::chrono::steady_clock::now() +
+                                                      std::chrono::milliseconds(50)));
     }
   }
   void PauseFor(std::chrono::seconds pause) {
@@ -68,11 +69,11 @@ class TemplateFetcher {
     int no_response = 0;
     int busy = 0;
     for (;;) {
-      gate_.WaitOpen();
+      gate_.WaitOpen(io_);
       page = io_.Fetch(url, fetch);
       if (page.outcome == FetchOutcome::kNoResponse && no_response < kRetries) {
         ++no_response;
-        std::this_thread::sleep_for(io_.job().retry_delay);
+        if (!io_.Pause(io_.job().retry_delay)) return page;
       } else if (Arrived(page.outcome) && Busy(page.status) && busy < kRetries) {
         ++busy;
         gate_.PauseFor(RetryAfterPause(page.retry_after, std::time(nullptr)));
@@ -149,62 +150,21 @@ TemplateIndex ReadIndexWith(TemplateFetcher& fetcher, const std::string& index_u
   return index;
 }
 
-// Fetches, shows and writes every chapter of the list in order. The next page is on its way
-// while one is read; with more pages in flight, records still go in list order.
-class TemplateWalk {
+// Reads, shows and writes one chapter page of a template site.
+class TemplateHandler {
  public:
-  TemplateWalk(const JobIo& io, TemplateFetcher& fetcher, const sites::SiteRules* rules,
-               const Text& shown_title, BookWriter& book, BookEncoder& encoder)
+  TemplateHandler(const JobIo& io, const sites::SiteRules* rules, const Text& shown_title,
+                  BookWriter& book, BookEncoder& encoder, int count)
       : io_(io),
-        fetcher_(fetcher),
         rules_(rules),
         shown_title_(shown_title),
         book_(book),
-        encoder_(encoder) {}
+        encoder_(encoder),
+        count_(count) {}
 
-  WalkResult Run(const std::vector<TemplateChapter>& chapters) {
-    const int parallel = std::max(io_.job().parallel_pages, 1);
-    PagePipeline pipeline(chapters.size(), parallel, [&](std::size_t index, int worker) {
-      return fetcher_.Fetch(chapters[index].url, worker);
-    });
-    const int count = static_cast<int>(chapters.size());
-    WalkResult result;
-    int silent_in_a_row = 0;
-    for (int k = 1; k <= count; ++k) {
-      if (silent_in_a_row == kMaxSilentChaptersInARow) {
-        pipeline.Stop();
-        StopAsking(k, count, result);
-        break;
-      }
-      ++result.handled;
-      const TemplateChapter& chapter = chapters[static_cast<std::size_t>(k) - 1];
-      const ChapterOutcome outcome =
-          Handle(chapter, pipeline.Take(static_cast<std::size_t>(k) - 1), k, count);
-      if (outcome != ChapterOutcome::kWritten) ++result.failed;
-      silent_in_a_row = outcome == ChapterOutcome::kNoResponse ? silent_in_a_row + 1 : 0;
-    }
-    return result;
-  }
-
- private:
-  enum class ChapterOutcome { kWritten, kFailed, kNoResponse };
-
-  void StopAsking(int from, int count, WalkResult& result) const {
-    JobProblem problem;
-    problem.kind = JobProblem::Kind::kSiteStoppedAnswering;
-    problem.piece = from;
-    problem.piece_count = count;
-    problem.reason = "the site stopped answering: " + std::to_string(kMaxSilentChaptersInARow) +
-                     " chapters in a row brought no response";
-    for (int k = from; k <= count; ++k) problem.pieces_not_asked.push_back(k);
-    result.handled += count - from + 1;
-    result.failed += count - from + 1;
-    io_.Report(problem);
-  }
-
-  ChapterOutcome Handle(const TemplateChapter& chapter, const FetchedPage& page, int k, int count) {
+  ChapterOutcome Handle(const TemplateChapter& chapter, const FetchedPage& page, int k) {
     const auto fail = [&](std::string reason, ChapterOutcome outcome) {
-      io_.Report(JobProblem::Kind::kChapterFailed, chapter.url, std::move(reason), k, count);
+      io_.Report(JobProblem::Kind::kChapterFailed, chapter.url, std::move(reason), k, count_);
       return outcome;
     };
     sites::ChapterReading reading;
@@ -217,7 +177,7 @@ class TemplateWalk {
     }
     if (reading.title.empty()) reading.title = chapter.text;
     io_.Show(JoinTexts(shown_title_, " ", NumberToText(std::int32_t{k}), "/",
-                       NumberToText(std::int32_t{count}), " => ",
+                       NumberToText(std::int32_t{count_}), " => ",
                        ShownTitle(Utf8ToCp936(reading.title))));
     if (!usable) {
       return fail(page.reason.empty() ? "no page" : page.reason,
@@ -225,19 +185,21 @@ class TemplateWalk {
                                                             : ChapterOutcome::kFailed);
     }
     if (reading.text.empty()) return fail("no chapter text in the page", ChapterOutcome::kFailed);
-    const FileResult written = book_.Write(encoder_.FromUtf8(sites::FamilyRecord(reading)));
+    const FileResult written =
+        book_.Write(encoder_.FromUtf8(sites::FamilyRecord(reading)), chapter.url);
     if (!written.ok) {
       return fail("cannot write the book file: " + written.reason, ChapterOutcome::kFailed);
     }
     return ChapterOutcome::kWritten;
   }
 
+ private:
   const JobIo& io_;
-  TemplateFetcher& fetcher_;
   const sites::SiteRules* rules_;
   const Text& shown_title_;
   BookWriter& book_;
   BookEncoder& encoder_;
+  int count_;
 };
 
 }  // namespace
@@ -280,11 +242,25 @@ BookOutcome DownloadTemplateBook(const JobIo& io, const std::string& index_url,
     io.Show(JoinTexts(shown_title, Texts().already_running));
     return BookOutcome::kAlreadyRunning;
   }
+  std::vector<WalkEntry> entries;
+  std::vector<std::string> urls;
+  for (const TemplateChapter& chapter : index.chapters) {
+    entries.push_back({static_cast<int>(entries.size()) + 1, chapter.url});
+    urls.push_back(chapter.url);
+  }
   BookWriter book(job.files ? *job.files : SystemBookFiles(), job.output_directory, file_name);
-  if (!BeginBook(io, shown_title, book)) return BookOutcome::kCannotCreateFile;
+  if (const auto refused = BeginBook(io, shown_title, book, urls)) return *refused;
   BookEncoder encoder(job.encoding);
-  const WalkResult walk =
-      TemplateWalk(io, fetcher, rules, shown_title, book, encoder).Run(index.chapters);
+  const int count = static_cast<int>(entries.size());
+  TemplateHandler handler(io, rules, shown_title, book, encoder, count);
+  // The next page is on its way while one is read; with more pages in flight, records still go
+  // in list order.
+  const WalkResult walk = WalkChapters(
+      io, book, shown_title, entries, count, std::max(job.parallel_pages, 1),
+      [&](std::size_t i, int worker) { return fetcher.Fetch(index.chapters[i].url, worker); },
+      [&](std::size_t i, FetchedPage page) {
+        return handler.Handle(index.chapters[i], page, static_cast<int>(i) + 1);
+      });
   encoder.ReportReplaced(io);
   return FinishBook(io, shown_title, walk, book);
 }

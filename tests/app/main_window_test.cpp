@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -237,6 +238,42 @@ TEST_F(MainWindowTest, AClickDownloadsTheBookAndEndsWithTheCompletionLine) {
   EXPECT_TRUE(book.startsWith("Chapter 13\r\n")) << book.toStdString();
   EXPECT_TRUE(book.contains("Chapter 15\r\n"));
   EXPECT_FALSE(book.contains("Chapter 12"));
+}
+
+// An address on another site than our own is read with the common template's rules; a rule file
+// with a mistake in the user's folder stops such a book, with the file's name.
+TEST_F(MainWindowTest, AnotherSitesBookIsReadByTheTemplateOrStoppedByABadRuleFile) {
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  testing::LoopbackServer site;
+  site.Serve("/t/",
+             "<html><h1>模板书</h1><dl><dt>正文</dt><dd><a href=\"1.html\">一</a></dd></dl>");
+  site.Serve("/t/1.html", "<h1>第一章</h1><div id=\"content\">&nbsp;&nbsp;正文<br/><br/>二</div>");
+  auto window = Make({}, "http://127.0.0.1:1");  // our own site is elsewhere
+  Show(*window);
+  window->urlEdit()->setText(QString::fromStdString(site.Url("/t/")));
+  QTest::mouseClick(window->downloadButton(), Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return window->statusLabel()->text() == QStringLiteral("模板书") + kDone; }, 20000))
+      << window->statusLabel()->text().toStdString();
+  EXPECT_EQ(BookFile(QStringLiteral("模板书.txt")),
+            QByteArray("\xB5\xDA\xD2\xBB\xD5\xC2\r\n  \xD5\xFD\xCE\xC4\r\n\r\n\xB6\xFE\r\n"));
+
+  const QString rules = config.path() + "/cuijian/sites";
+  ASSERT_TRUE(QDir().mkpath(rules));
+  QFile bad(rules + "/bad.toml");
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("hosts = [\n");
+  bad.close();
+  QTest::mouseClick(window->downloadButton(), Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return window->statusLabel()->text() ==
+               QStringLiteral("=> 下载失败: 站点规则有误 ") + rules + "/bad.toml";
+      },
+      20000))
+      << window->statusLabel()->text().toStdString();
+  qunsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(MainWindowTest, TwoClicksRunTwoJobsEachWithTheAddressOfItsClick) {

@@ -18,7 +18,14 @@ struct CliRun {
 /// they depend on the system (Windows gives them in its own language).
 extern const char kMissingFolderWords[];
 
-/// Runs the built cuijian-cli with `args`, its output and errors caught in files.
-CliRun RunCli(const std::vector<std::string>& args);
+/// The environment variable naming the folder that holds the user's cuijian/sites: XDG_CONFIG_HOME,
+/// and APPDATA on Windows.
+extern const char kRuleHomeVariable[];
+/// The user's rule folder below that variable's folder, as the program names it.
+extern const char kRuleFolderBelowHome[];
+
+/// Runs the built cuijian-cli with `args` in this process's environment, `env` ("NAME=value")
+/// put in place of the variables of the same names; its output and errors caught in files.
+CliRun RunCli(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
 
 }  // namespace cuijian::testing

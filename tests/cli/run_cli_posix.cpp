@@ -3,6 +3,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <string_view>
+
 #include "tests/cli/run_cli.h"
 #include "tests/support/temp_folder.h"
 
@@ -11,8 +13,10 @@ extern char** environ;
 namespace cuijian::testing {
 
 const char kMissingFolderWords[] = "No such file or directory";
+const char kRuleHomeVariable[] = "XDG_CONFIG_HOME";
+const char kRuleFolderBelowHome[] = "/cuijian/sites";
 
-CliRun RunCli(const std::vector<std::string>& args) {
+CliRun RunCli(const std::vector<std::string>& args, const std::vector<std::string>& env) {
   TempFolder dir;
   const std::string out_path = dir.Child("out");
   const std::string err_path = dir.Child("err");
@@ -25,9 +29,26 @@ CliRun RunCli(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (std::string& arg : all) argv.push_back(arg.data());
   argv.push_back(nullptr);
+
+  // The environment: this process's, each variable that `env` names replaced.
+  std::vector<std::string> variables = env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view variable(*entry);
+    const std::string_view name = variable.substr(0, variable.find('='));
+    bool replaced = false;
+    for (const std::string& given : env) {
+      replaced = replaced || std::string_view(given).substr(0, given.find('=')) == name;
+    }
+    if (!replaced) variables.emplace_back(variable);
+  }
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+
   CliRun run;
   pid_t pid = 0;
-  int spawned = posix_spawn(&pid, CUIJIAN_CLI_PATH, &actions, nullptr, argv.data(), environ);
+  const int spawned =
+      posix_spawn(&pid, CUIJIAN_CLI_PATH, &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return run;
   int status = 0;

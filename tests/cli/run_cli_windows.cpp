@@ -2,7 +2,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
+#include <cwctype>
 #include <memory>
+#include <string_view>
 
 #include "engine/book/book_file.h"
 #include "engine/windows/wide_text.h"
@@ -45,11 +48,45 @@ std::wstring Quoted(const std::wstring& arg) {
   return out + L"\"";
 }
 
+// This process's environment block, each variable that `env` names replaced; empty when a
+// variable is not UTF-8.
+std::wstring EnvironmentBlock(const std::vector<std::string>& env) {
+  std::vector<std::wstring> given;
+  for (const std::string& variable : env) {
+    const auto wide = WideFromUtf8(variable);
+    if (!wide) return {};
+    given.push_back(*wide);
+  }
+  // Windows compares variable names without regard to case.
+  const auto name_of = [](std::wstring_view variable) {
+    std::wstring name(variable.substr(0, variable.find(L'=', 1)));
+    for (wchar_t& c : name) c = static_cast<wchar_t>(towupper(c));
+    return name;
+  };
+  std::wstring block;
+  for (const std::wstring& variable : given) block += variable + L'\0';
+  wchar_t* strings = GetEnvironmentStringsW();
+  if (strings != nullptr) {
+    for (const wchar_t* entry = strings; *entry != L'\0'; entry += wcslen(entry) + 1) {
+      const std::wstring_view variable(entry);
+      bool replaced = false;
+      for (const std::wstring& mine : given) {
+        replaced = replaced || name_of(mine) == name_of(variable);
+      }
+      if (!replaced) block.append(variable) += L'\0';
+    }
+    FreeEnvironmentStringsW(strings);
+  }
+  return block + L'\0';
+}
+
 }  // namespace
 
 const char kMissingFolderWords[] = "";
+const char kRuleHomeVariable[] = "APPDATA";
+const char kRuleFolderBelowHome[] = "\\cuijian\\sites";
 
-CliRun RunCli(const std::vector<std::string>& args) {
+CliRun RunCli(const std::vector<std::string>& args, const std::vector<std::string>& env) {
   CliRun run;
   TempFolder dir;
   const std::string out_path = dir.Child("out");
@@ -75,8 +112,14 @@ CliRun RunCli(const std::vector<std::string>& args) {
     startup.hStdOutput = out.get();
     startup.hStdError = err.get();
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(program->c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        nullptr, &startup, &process)) {
+    std::wstring environment;
+    if (!env.empty()) {
+      environment = EnvironmentBlock(env);
+      if (environment.empty()) return run;
+    }
+    if (!CreateProcessW(
+            program->c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+            environment.empty() ? nullptr : environment.data(), nullptr, &startup, &process)) {
       return run;
     }
     const OwnedHandle process_handle(process.hProcess);

@@ -21,9 +21,9 @@
 namespace cuijian {
 namespace {
 
+using testing::BookFolderNames;
 using testing::BookIndexPage;
 using testing::ChapterPage;
-using testing::FolderNames;
 using testing::LoopbackServer;
 using testing::ReadWholeFile;
 using testing::TempFolder;
@@ -114,7 +114,7 @@ TEST_F(DownloadBookTest, NormalBookGivesExactBytesAndLines) {
                                Gbk("测试之书 15/15 => 第二章"), Gbk("测试之书=> 下载完成")}));
   // The completion text in code page 936, byte for byte.
   EXPECT_EQ(Lines().back(), Gbk("测试之书") + "=> \xCF\xC2\xD4\xD8\xCD\xEA\xB3\xC9");
-  EXPECT_EQ(FolderNames(dir_.path()), std::vector<std::string>{"测试之书.txt"});
+  EXPECT_EQ(BookFolderNames(dir_.path()), std::vector<std::string>{"测试之书.txt"});
   EXPECT_EQ(site_.RequestCount("/latest/1.html"), 0);
 }
 
@@ -147,11 +147,11 @@ TEST_F(DownloadBookTest, ListsOfThirteenPiecesOrFewerHaveNoChapters) {
     site_.Serve("/few/", BookIndexPage("少", c.links));
     // Without an older book no file is left behind; an older book keeps its bytes.
     EXPECT_EQ(DownloadBook(job), BookOutcome::kNoChapters);
-    EXPECT_TRUE(FolderNames(dir.path()).empty());
+    EXPECT_TRUE(BookFolderNames(dir.path()).empty());
     ASSERT_TRUE(WriteWholeFile(dir.Child("少.txt"), Bytes{'o', 'l', 'd'}));
     EXPECT_EQ(DownloadBook(job), BookOutcome::kNoChapters);
     EXPECT_EQ(ReadWholeFile(dir.Child("少.txt")), "old");
-    EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"少.txt"});
+    EXPECT_EQ(BookFolderNames(dir.path()), std::vector<std::string>{"少.txt"});
     EXPECT_EQ(Lines().back(), Gbk("少=> 下载失败: 目录页中没有章节"));
   }
   EXPECT_EQ(Lines().size(), 2 * cases.size());  // no progress line at all
@@ -238,7 +238,7 @@ TEST_F(DownloadBookTest, OtherFailedFetchesAreNotRetried) {
   };
   EXPECT_EQ(DownloadBook(job), BookOutcome::kChaptersFailed);
   EXPECT_EQ(calls, 2);
-  EXPECT_TRUE(FolderNames(dir_.path()).empty());  // no chapter written, no book file
+  EXPECT_TRUE(BookFolderNames(dir_.path()).empty());  // no chapter written, no book file
   EXPECT_EQ(Lines().back(), Gbk("书=> 下载未完成: 2 章失败"));
 }
 
@@ -249,7 +249,7 @@ TEST_F(DownloadBookTest, UnreachableChapterSiteFailsEveryChapter) {
   job.rules = SiteRulesChoice::kOwn;
   job.site_base_url = "http://127.0.0.1:" + std::to_string(UnusedPort());
   EXPECT_EQ(DownloadBook(job), BookOutcome::kChaptersFailed);
-  EXPECT_TRUE(FolderNames(dir_.path()).empty());
+  EXPECT_TRUE(BookFolderNames(dir_.path()).empty());
   EXPECT_EQ(Lines(), (std::vector<Text>{Gbk("书 14/15 => "), Gbk("书 15/15 => "),
                                         Gbk("书=> 下载未完成: 2 章失败")}));
 }
@@ -274,7 +274,7 @@ TEST_F(DownloadBookTest, MissingIndexStopsBeforeAnyFile) {
     EXPECT_EQ(Lines().back(), Gbk("=> 下载失败: 目录页无法获取"));
   }
   EXPECT_EQ(Lines().size(), cases.size());
-  EXPECT_TRUE(FolderNames(dir_.path()).empty());
+  EXPECT_TRUE(BookFolderNames(dir_.path()).empty());
 }
 
 TEST_F(DownloadBookTest, ExistingBookFileIsEmptiedAndRewritten) {
@@ -297,7 +297,7 @@ TEST_F(DownloadBookTest, RefusedOutputFolderStopsBeforeAnyChapter) {
   }
   EXPECT_EQ(Lines().size(), 2u);
   EXPECT_EQ(site_.RequestCount("/book/1.html"), 0);
-  EXPECT_EQ(FolderNames(dir_.path()), std::vector<std::string>{"plain"});
+  EXPECT_EQ(BookFolderNames(dir_.path()), std::vector<std::string>{"plain"});
 }
 
 TEST_F(DownloadBookTest, TitlesNeverLeadOutOfTheFolder) {
@@ -319,8 +319,8 @@ TEST_F(DownloadBookTest, TitlesNeverLeadOutOfTheFolder) {
     EXPECT_EQ(DownloadBook(job), BookOutcome::kComplete);
     EXPECT_EQ(ReadWholeFile(inner + "/" + c.file_name), ExpectedBook(1));
   }
-  EXPECT_EQ(FolderNames(outer.path()), std::vector<std::string>{"books"});
-  EXPECT_EQ(FolderNames(inner), (std::vector<std::string>{"a／b.txt", "t.txt"}));
+  EXPECT_EQ(BookFolderNames(outer.path()), std::vector<std::string>{"books"});
+  EXPECT_EQ(BookFolderNames(inner), (std::vector<std::string>{"a／b.txt", "t.txt"}));
   EXPECT_EQ(Lines().back(), Gbk("=> 下载完成"));  // the empty title shows nothing before "=>"
 }
 

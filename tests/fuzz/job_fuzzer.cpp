@@ -83,6 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   job.ReadBookUrl = [] { return cuijian::Text("http://index.invalid/book/"); };
   job.ShowStatus = [&lines](const cuijian::Text& line) { lines.push_back(line); };
   job.site_base_url = "http://site.invalid";
+  // The index lies elsewhere than the site base: our own site's page cutting by name.
+  job.rules = cuijian::SiteRulesChoice::kOwn;
   job.output_directory = sandbox.out.string();
   job.retry_delay = std::chrono::milliseconds(0);
   // Pages are handed out in order; once the input is used up, nothing more arrives.
@@ -111,20 +113,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   FUZZ_CHECK(outcome != BookOutcome::kCannotCreateFile);
   FUZZ_CHECK(outcome != BookOutcome::kAlreadyRunning);
 
-  // Only `out` may have changed, and it holds at most the one book file.
+  // Only `out` may have changed, and it holds at most the one book file and its state file.
   const auto root_entries = Entries(sandbox.root);
   FUZZ_CHECK(root_entries.size() == 1 && root_entries[0].path() == sandbox.level);
   const auto level_entries = Entries(sandbox.level);
   FUZZ_CHECK(level_entries.size() == 1 && level_entries[0].path() == sandbox.out);
-  const auto books = Entries(sandbox.out);
-  FUZZ_CHECK(books.size() <= 1);
-  if (outcome == BookOutcome::kIndexMissing) FUZZ_CHECK(books.empty());
-  for (const fs::directory_entry& book : books) {
-    FUZZ_CHECK(book.is_regular_file() && !book.is_symlink());
-    // Compared as text: for the empty title's ".txt" the path library sees no extension.
-    const std::string name = book.path().filename().string();
-    FUZZ_CHECK(name.size() >= 4 && name.compare(name.size() - 4, 4, ".txt") == 0);
-    fs::remove(book.path());
+  const auto files = Entries(sandbox.out);
+  FUZZ_CHECK(files.size() <= 2);
+  if (outcome == BookOutcome::kIndexMissing) FUZZ_CHECK(files.empty());
+  int books = 0;
+  for (const fs::directory_entry& file : files) {
+    FUZZ_CHECK(file.is_regular_file() && !file.is_symlink());
+    const std::string name = file.path().filename().string();
+    const bool state = name.size() > 10 && name.front() == '.' &&
+                       name.compare(name.size() - 10, 10, ".txt.state") == 0;
+    // A book's name is never hidden and always ends in ".txt".
+    if (!state) {
+      ++books;
+      FUZZ_CHECK(name.front() != '.');
+      FUZZ_CHECK(name.size() >= 4 && name.compare(name.size() - 4, 4, ".txt") == 0);
+    }
+    fs::remove(file.path());
   }
+  FUZZ_CHECK(books <= 1);
   return 0;
 }

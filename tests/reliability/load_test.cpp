@@ -66,7 +66,7 @@ TEST(Load, SixteenBooksAtOnceComeOutByteForByte) {
                                   << expected.size();
     EXPECT_EQ(site.RequestCount(book.chapters.back().path), 1);
   }
-  EXPECT_EQ(output.Names().size(), static_cast<std::size_t>(kBooks));
+  EXPECT_EQ(testing::BookFolderNames(output.path()).size(), static_cast<std::size_t>(kBooks));
 }
 
 }  // namespace

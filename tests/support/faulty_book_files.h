@@ -37,7 +37,7 @@ class FaultyBookFiles : public BookFiles {
   std::optional<std::string> ReadWhole(const std::string& path) override {
     return real().ReadWhole(path);
   }
-  std::unique_ptr<FileLock> Lock(const std::string& path) override { return real().Lock(path); }
+  LockResult Lock(const std::string& path) override { return real().Lock(path); }
 
  private:
   static BookFiles& real() { return SystemBookFiles(); }

@@ -152,6 +152,12 @@ void LoopbackServer::Serve(const std::string& path, Page page) {
   pages_[path] = std::move(page);
 }
 
+void LoopbackServer::ServeFirst(const std::string& path, std::vector<Page> first) {
+  std::lock_guard lock(mutex_);
+  std::deque<Page>& queue = first_pages_[path];
+  for (Page& page : first) queue.push_back(std::move(page));
+}
+
 int LoopbackServer::RequestCount(const std::string& path) const {
   std::lock_guard lock(mutex_);
   const auto count = counts_.find(path);
@@ -224,8 +230,13 @@ void LoopbackServer::ServePages(Connection& connection) {
     Page page;
     {
       std::lock_guard lock(mutex_);
-      const auto found = pages_.find(RequestPath(head));
-      if (found != pages_.end()) {
+      const std::string path = RequestPath(head);
+      const auto queued = first_pages_.find(path);
+      const auto found = pages_.find(path);
+      if (queued != first_pages_.end() && !queued->second.empty()) {
+        page = std::move(queued->second.front());
+        queued->second.pop_front();
+      } else if (found != pages_.end()) {
         page = found->second;
       } else {
         page.status = 404;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <list>
 #include <map>
@@ -134,6 +135,9 @@ class LoopbackServer {
   /// Serves `body` at `path` (sent as is) with `status`. Thread-safe, also while requests run.
   void Serve(const std::string& path, std::string body, int status = 200);
   void Serve(const std::string& path, Page page);
+  /// Answers the next requests for `path` with `first`, one page per request in turn, and the
+  /// table's page after them: a page that fails a few times before it arrives. Thread-safe.
+  void ServeFirst(const std::string& path, std::vector<Page> first);
 
   /// How many requests for `path` arrived so far (query left out, percent escapes decoded).
   int RequestCount(const std::string& path) const;
@@ -163,6 +167,7 @@ class LoopbackServer {
   std::atomic<int> connections_{0};
   mutable std::mutex mutex_;
   std::map<std::string, Page> pages_;
+  std::map<std::string, std::deque<Page>> first_pages_;
   std::map<std::string, int> counts_;
   std::vector<std::string> requests_;
   std::set<const Socket*> open_sockets_;

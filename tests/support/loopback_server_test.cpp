@@ -125,6 +125,39 @@ TEST(LoopbackServerTest, DelayedPageAnswersAfterItsDelay) {
   EXPECT_EQ(reading.bytes.substr(reading.bytes.size() - 4), "late");
 }
 
+TEST(LoopbackServerTest, FirstPagesAnswerInTurnBeforeTheTablesPage) {
+  LoopbackServer::Options options;
+  options.keep_alive = true;
+  LoopbackServer server(options);
+  server.Serve("/p", "fine");
+  LoopbackServer::Page busy;
+  busy.status = 503;
+  busy.body = "busy";
+  busy.headers = {{"Retry-After", "0"}};
+  server.ServeFirst("/p", {busy, busy});
+  const Socket client = Socket::ConnectToLoopback(server.port());
+  ASSERT_TRUE(client.SendAll(Get("/p") + Get("/p") + Get("/p") + Get("/p")));
+  client.ShutdownSend();
+  const std::string bytes = ReadUntilClosed(client).bytes;
+  const std::size_t first_fine = bytes.find("200 OK");
+  ASSERT_NE(first_fine, std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("Retry-After: 0\r\n"), std::string::npos) << bytes;
+  int busy_answers = 0;
+  int fine_answers = 0;
+  for (std::size_t at = bytes.find("HTTP/1.1 "); at != std::string::npos;
+       at = bytes.find("HTTP/1.1 ", at + 1)) {
+    if (bytes.compare(at + 9, 3, "503") == 0) {
+      ++busy_answers;
+      EXPECT_LT(at, first_fine);  // every busy answer before every fine one
+    } else {
+      ++fine_answers;
+    }
+  }
+  EXPECT_EQ(busy_answers, 2);
+  EXPECT_EQ(fine_answers, 2);
+  EXPECT_EQ(server.RequestCount("/p"), 4);
+}
+
 TEST(LoopbackServerTest, HandlerSeesTheRequestAndShapesTheAnswer) {
   struct Case {
     const char* name;

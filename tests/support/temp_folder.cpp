@@ -69,4 +69,14 @@ std::vector<std::string> FolderNames(const std::string& path) {
   return names;
 }
 
+bool IsStateFile(const std::string& name) {
+  return name.size() > 7 && name.front() == '.' && name.ends_with(".state");
+}
+
+std::vector<std::string> BookFolderNames(const std::string& path) {
+  std::vector<std::string> names = FolderNames(path);
+  std::erase_if(names, IsStateFile);
+  return names;
+}
+
 }  // namespace cuijian::testing

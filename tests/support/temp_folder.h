@@ -34,4 +34,10 @@ bool PathExists(const std::string& path);
 /// The names in folder `path` (without "." and ".."), sorted; empty when it cannot be read.
 std::vector<std::string> FolderNames(const std::string& path);
 
+/// Whether `name` is a hidden state file that a book keeps beside it for updates (".X.state").
+bool IsStateFile(const std::string& name);
+
+/// FolderNames without the books' state files, which the update tests pin on their own.
+std::vector<std::string> BookFolderNames(const std::string& path);
+
 }  // namespace cuijian::testing

@@ -1,0 +1,79 @@
+#include "engine/book/book_state.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace cuijian {
+namespace {
+
+bool ReadNumber(std::string_view& line, std::uint64_t& value, int base) {
+  const std::size_t blank = line.find(' ');
+  if (blank == std::string_view::npos) return false;
+  const std::string_view field = line.substr(0, blank);
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value, base);
+  if (error != std::errc() || end != field.data() + field.size() || field.empty()) return false;
+  line.remove_prefix(blank + 1);
+  return true;
+}
+
+}  // namespace
+
+std::uint64_t RecordChecksum(std::string_view record) {
+  // FNV-1a over 8-byte words (the last few bytes one by one): an update checks every record of
+  // a book of many megabytes before it asks for a page, so the checksum must run at memory speed.
+  constexpr std::uint64_t kPrime = 0x100000001b3ULL;
+  std::uint64_t hash = 0xcbf29ce484222325ULL ^ record.size();
+  std::size_t at = 0;
+  for (; at + 8 <= record.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, record.data() + at, 8);
+    hash = (hash ^ word) * kPrime;
+    hash ^= hash >> 29;
+  }
+  for (; at < record.size(); ++at) {
+    hash = (hash ^ static_cast<unsigned char>(record[at])) * kPrime;
+  }
+  return hash;
+}
+
+std::string StateLine(const StateRecord& record) {
+  char checksum[17];
+  const auto end = std::to_chars(checksum, checksum + 16, record.checksum, 16).ptr;
+  return std::to_string(record.offset) + " " + std::to_string(record.length) + " " +
+         std::string(checksum, end) + " " + (record.whole ? "W" : "F") + " " + record.url + "\n";
+}
+
+std::vector<StateRecord> ParseState(std::string_view state) {
+  std::vector<StateRecord> records;
+  while (!state.empty()) {
+    const std::size_t end = state.find('\n');
+    // A last line without its line break was cut off while it was written.
+    if (end == std::string_view::npos) break;
+    std::string_view line = state.substr(0, end);
+    state.remove_prefix(end + 1);
+    StateRecord record;
+    if (!ReadNumber(line, record.offset, 10) || !ReadNumber(line, record.length, 10) ||
+        !ReadNumber(line, record.checksum, 16) || line.size() < 3 || line[1] != ' ' ||
+        (line[0] != 'W' && line[0] != 'F')) {
+      continue;
+    }
+    record.whole = line[0] == 'W';
+    record.url = std::string(line.substr(2));
+    if (record.url.empty()) continue;
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+std::vector<StateRecord> RecordsThatMatch(std::string_view book,
+                                          const std::vector<StateRecord>& records) {
+  std::vector<StateRecord> matching;
+  for (const StateRecord& record : records) {
+    if (record.offset > book.size() || record.length > book.size() - record.offset) continue;
+    if (RecordChecksum(book.substr(record.offset, record.length)) != record.checksum) continue;
+    matching.push_back(record);
+  }
+  return matching;
+}
+
+}  // namespace cuijian
