@@ -1,33 +1,32 @@
-#include <unistd.h>
-
-#include <iostream>
-#include <string_view>
-#include <vector>
+#include "cli/cli_main.h"
 
 #include "cli/cli_args.h"
 #include "cli/run_download.h"
 #include "cli/stop_signals.h"
 
-int main(int argc, char** argv) {
-  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const cuijian::ParsedCli parsed = cuijian::ParseCliArgs(args);
+namespace cuijian {
+
+int CliMain(const std::vector<std::string_view>& args, std::ostream& out, bool out_is_terminal,
+            std::ostream& err) {
+  const ParsedCli parsed = ParseCliArgs(args);
   switch (parsed.command) {
-    case cuijian::CliCommand::kHelp:
-      std::cout << cuijian::CliUsage();
+    case CliCommand::kHelp:
+      out << CliUsage() << std::flush;
       return 0;
-    case cuijian::CliCommand::kVersion:
-      std::cout << cuijian::CliVersion();
+    case CliCommand::kVersion:
+      out << CliVersion() << std::flush;
       return 0;
-    case cuijian::CliCommand::kUsageError:
-      std::cerr << "cuijian-cli: " << parsed.error << '\n' << cuijian::CliUsage();
+    case CliCommand::kUsageError:
+      err << "cuijian-cli: " << parsed.error << '\n' << CliUsage() << std::flush;
       return 2;
-    case cuijian::CliCommand::kRun:
+    case CliCommand::kRun:
       break;
   }
-  const bool terminal = isatty(STDOUT_FILENO) == 1;
-  cuijian::JobStop stop;
-  cuijian::StopOnSignals signals(stop, terminal);
-  const int status = cuijian::RunDownload(parsed.options, std::cout, terminal, std::cerr, &stop);
+  JobStop stop;
+  StopOnSignals signals(stop, out_is_terminal);
+  const int status = RunDownload(parsed.options, out, out_is_terminal, err, &stop);
   signals.JobEnded();
   return signals.exit_status() != 0 ? signals.exit_status() : status;
 }
+
+}  // namespace cuijian

@@ -4,8 +4,9 @@
 
 namespace cuijian {
 
-/// While it lives, Ctrl+C (SIGINT) and a termination request (SIGTERM) stop the job of `stop`
-/// instead of ending the process at once. A job that has not ended within a second of the
+/// While it lives, Ctrl+C (SIGINT; CTRL_C_EVENT on Windows) and a termination request (SIGTERM;
+/// Ctrl+Break or the closing of the console on Windows) stop the job of `stop` instead of ending
+/// the process at once. A job that has not ended within a second of the
 /// signal is cut off between two records: its last line goes to standard output and the
 /// process ends with the signal's exit status. Make it before any other thread starts.
 class StopOnSignals {
@@ -17,7 +18,7 @@ class StopOnSignals {
 
   /// Tells that the job has ended: no cut-off any more.
   void JobEnded();
-  /// 130 after SIGINT, 143 after SIGTERM; 0 when no signal came.
+  /// 130 after Ctrl+C, 143 after a termination request; 0 when none came.
   int exit_status() const;
 
  private:

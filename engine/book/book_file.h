@@ -13,6 +13,10 @@ using FileNumber = int;
 /// The folder that holds the running executable, without a trailing separator; empty when unknown.
 std::string RunDirectory();
 
+/// The folder's absolute form without links (UTF-8), "" standing for the current folder; the
+/// folder as given when it cannot be resolved (a missing folder).
+std::string CanonicalDirectory(const std::string& directory);
+
 /// Creates `path` or cuts the regular file there to length 0, writes `data` and closes it; false
 /// (nothing done) for an empty path or anything but a regular file (a FIFO or device is left as
 /// it was, and never blocks the call), false when any step fails (what was written stays).

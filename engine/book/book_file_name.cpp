@@ -1,6 +1,9 @@
 #include "engine/book/book_file_name.h"
 
+#include <array>
 #include <cstddef>
+#include <string>
+#include <utility>
 
 #include "engine/charset/code_page.h"
 
@@ -73,6 +76,66 @@ std::string NameOf(std::string_view utf8) {
   return name;
 }
 
+// The names that Windows gives to devices, whatever the extension or the case: a file cannot
+// have them there.
+constexpr std::array<std::string_view, 22> kDeviceNames = {
+    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
+    "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char c = a[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != b[i]) return false;
+  }
+  return true;
+}
+
+// Whether Windows would take the name for a device: its part before the first dot, trailing
+// blanks aside, is a device name.
+bool IsDeviceName(std::string_view name) {
+  std::string_view stem = name.substr(0, name.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  for (std::string_view device : kDeviceNames) {
+    if (SameNoCase(stem, device)) return true;
+  }
+  return false;
+}
+
+// The UTF-8 full-width form (U+FF21 to U+FF3A, U+FF41 to U+FF5A) of the ASCII letter `c`.
+std::string FullWidthLetter(char c) {
+  const bool upper = c >= 'A' && c <= 'Z';
+  const int index = upper ? c - 'A' : c - 'a';
+  // U+FF21 is EF BC A1; U+FF41 is EF BD 81. Neither range crosses a continuation byte's end.
+  return upper ? std::string{'\xEF', '\xBC', static_cast<char>(0xA1 + index)}
+               : std::string{'\xEF', '\xBD', static_cast<char>(0x81 + index)};
+}
+
+// The name as every platform accepts it, so that a book has one name everywhere: a device name
+// gets a full-width first letter, trailing dots and blanks (which Windows drops) become
+// U+FF0E and U+3000.
+std::string PortableName(std::string_view name) {
+  std::size_t end = name.size();
+  while (end > 0 && (name[end - 1] == '.' || name[end - 1] == ' ')) --end;
+  std::string portable(name.substr(0, end));
+  if (IsDeviceName(portable)) portable = FullWidthLetter(portable[0]) + portable.substr(1);
+  for (char c : name.substr(end)) portable += c == '.' ? "\xEF\xBC\x8E" : "\xE3\x80\x80";
+  return portable;
+}
+
+// The portable form of `name`, its characters cut from the end until it fits with the extension.
+std::string FittingPortableName(std::string name) {
+  std::string portable = PortableName(name);
+  while (portable.size() + kExtension.size() > kMaxNameBytes && !name.empty()) {
+    std::size_t last = name.size() - 1;
+    while (last > 0 && (static_cast<unsigned char>(name[last]) & 0xC0) == 0x80) --last;
+    name.resize(last);
+    portable = PortableName(name);
+  }
+  return portable;
+}
+
 // A name that would be hidden, or is no name at all ("", ".", " . ").
 bool Unusable(std::string_view name) {
   return name.empty() || name.front() == '.' ||
@@ -118,7 +181,7 @@ std::string BookFileNameFromUtf8(std::string_view title, std::string_view index_
   std::string name = NameOf(title);
   if (Unusable(name)) name = NameOf(NameFromAddress(index_url));
   if (Unusable(name)) name = "book";
-  return name + std::string(kExtension);
+  return FittingPortableName(std::move(name)) + std::string(kExtension);
 }
 
 }  // namespace cuijian

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -245,6 +246,12 @@ class PosixBookFiles final : public BookFiles {
 std::string RunDirectory() {
   static const std::string run_directory = ComputeRunDirectory();
   return run_directory;
+}
+
+std::string CanonicalDirectory(const std::string& directory) {
+  const char* to_resolve = directory.empty() ? "." : directory.c_str();
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(to_resolve, nullptr), &std::free);
+  return resolved ? std::string(resolved.get()) : directory;
 }
 
 bool WriteWholeFile(const std::string& path, const Bytes& data) {

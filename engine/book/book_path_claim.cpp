@@ -1,10 +1,9 @@
 #include "engine/book/book_path_claim.h"
 
-#include <climits>
-#include <cstdlib>
-#include <memory>
 #include <mutex>
 #include <set>
+
+#include "engine/book/book_file.h"
 
 namespace cuijian {
 namespace {
@@ -17,14 +16,6 @@ struct ClaimedPaths {
 ClaimedPaths& TheClaimedPaths() {
   static ClaimedPaths claimed_paths;
   return claimed_paths;
-}
-
-// The folder's absolute form without links, or the folder as given when it cannot be resolved
-// (a missing folder: the job then fails to create its file anyway).
-std::string CanonicalDirectory(const std::string& directory) {
-  const char* to_resolve = directory.empty() ? "." : directory.c_str();
-  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(to_resolve, nullptr), &std::free);
-  return resolved ? std::string(resolved.get()) : directory;
 }
 
 }  // namespace

@@ -4,37 +4,29 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
-#include <deque>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/charset/code_page.h"
 #include "engine/fetch/curl_global.h"
+#include "engine/fetch/fetch_common.h"
 #include "engine/fetch/url.h"
 
 namespace cuijian {
 namespace {
 
-constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
-// Field capacities of a URL's parts; a longer part makes the URL unusable.
-constexpr std::size_t kMaxHostLength = 256;
-constexpr std::size_t kMaxPathQueryLength = 2048;
-constexpr std::size_t kMaxCredentialLength = 128;
-// The first body block is sized by the announced length, within these bounds: most pages fit in
-// one block, and a false length cannot make the fetch reserve much.
-constexpr std::size_t kUnknownLengthReserve = 10240;
-constexpr std::size_t kMaxReserve = 102400;
-// A large body is gathered in blocks of at most this size, so that growing it never holds the
-// old and the new copy of everything received at once.
-constexpr std::size_t kMaxBlock = std::size_t{1} << 20;
 // Content-Length text of this many characters or more counts as missing.
 constexpr std::size_t kLengthFieldCapacity = 32;
 constexpr long kMaxRedirects = 10;
+
+using fetch_common::BodyBlocks;
+using fetch_common::kMaxCredentialLength;
+using fetch_common::kMaxHostLength;
+using fetch_common::kMaxPathQueryLength;
+using fetch_common::kUserAgent;
+using fetch_common::PaceCheck;
 
 struct UrlDeleter {
   void operator()(CURLU* url) const { curl_url_cleanup(url); }
@@ -122,66 +114,21 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-using Clock = std::chrono::steady_clock;
-
-/// The slow-page rule: over every window of `window` since the transfer began, at least
-/// `min_bytes` must have arrived. Timed by our own clock, so that any client can be held to it.
-class PaceCheck {
- public:
-  PaceCheck(std::chrono::seconds window, long min_bytes_per_second)
-      : window_(std::max(window, std::chrono::seconds(1))),
-        min_bytes_(std::max<long>(0, min_bytes_per_second) * window_.count()),
-        start_(Clock::now()) {}
-
-  /// False once a whole window has passed with too few bytes in it; `received` counts all so far.
-  bool Keep(std::size_t received) {
-    const Clock::time_point now = Clock::now();
-    // One sample per tenth of a second is precise enough and keeps a fast page cheap.
-    if (!samples_.empty() && now - samples_.back().at < std::chrono::milliseconds(100)) {
-      samples_.back().received = received;
-      return true;
-    }
-    samples_.push_back({now, received});
-    // Keep one sample at or before the window's start, the base to count the window from.
-    while (samples_.size() > 1 && samples_[1].at <= now - window_) samples_.pop_front();
-    if (now - start_ < window_) return true;
-    const std::size_t base = samples_.front().at <= now - window_ ? samples_.front().received : 0;
-    return received - base >= static_cast<std::size_t>(min_bytes_);
-  }
-
-  std::string Reason() const {
-    return "page arrived at under " + std::to_string(min_bytes_ / window_.count()) +
-           " bytes/s over " + std::to_string(window_.count()) + " s";
-  }
-
- private:
-  struct Sample {
-    Clock::time_point at;
-    std::size_t received;
-  };
-  std::chrono::seconds window_;
-  long min_bytes_;
-  Clock::time_point start_;
-  std::deque<Sample> samples_;
-};
-
 /// What one transfer gathers; filled by the client's callbacks on the fetching thread.
 struct Transfer {
   explicit Transfer(const FetchLimits& limits)
-      : max_body_bytes(limits.max_body_bytes),
-        cancel(limits.cancel),
-        pace(limits.slow_window, limits.min_bytes_per_second) {}
+      : cancel(limits.cancel),
+        pace(limits.slow_window, limits.min_bytes_per_second),
+        body(limits.max_body_bytes) {}
 
-  std::size_t max_body_bytes = 0;
   const std::atomic<bool>* cancel = nullptr;
   bool cancelled = false;
+
   PaceCheck pace;
   bool too_slow = false;
   // Our own site's request: the body is read to the end of the connection.
   bool reads_to_close = true;
-  // The body as received, in blocks filled one after another; `received` bytes in all.
-  std::vector<Bytes> blocks;
-  std::size_t received = 0;
+  BodyBlocks body;
   // Of the response being read: its status, whether it names a Location, its announced length.
   long status = 0;
   bool location = false;
@@ -254,53 +201,18 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const std::size_t n = size * count;
-  if (n > t.max_body_bytes - t.received) {
+  if (!t.body.Append(data, n, t.announced)) {
     t.too_large = true;
     return 0;  // aborts the transfer
   }
-  try {
-    for (std::size_t taken = 0; taken < n;) {
-      if (t.blocks.empty() || t.blocks.back().size() == t.blocks.back().capacity()) {
-        // The first block is sized by the announced length; later ones double up to kMaxBlock.
-        const std::size_t first =
-            t.announced > 0 ? std::min(static_cast<std::size_t>(t.announced) + 1, kMaxReserve)
-                            : kUnknownLengthReserve;
-        const std::size_t size =
-            t.blocks.empty() ? first : std::min(t.blocks.back().capacity() * 2, kMaxBlock);
-        t.blocks.emplace_back().reserve(std::min(size, t.max_body_bytes));
-      }
-      Bytes& block = t.blocks.back();
-      const std::size_t part = std::min(n - taken, block.capacity() - block.size());
-      block.insert(block.end(), data + taken, data + taken + part);
-      taken += part;
-    }
-    t.received += n;
-    // Reading to the end of a connection that the server keeps open would only end by the stall
-    // time-out: such a body ends once the announced length has arrived.
-    if (t.reads_to_close && t.keep_alive && t.announced > 0 &&
-        t.received >= static_cast<unsigned long long>(t.announced)) {
-      t.ended_at_length = true;
-      return 0;  // ends the transfer; the body is whole
-    }
-  } catch (const std::bad_alloc&) {
-    // No exception may cross the C library; a body that memory cannot hold is treated as too
-    // large.
-    t.too_large = true;
-    return 0;
+  // Reading to the end of a connection that the server keeps open would only end by the stall
+  // time-out: such a body ends once the announced length has arrived.
+  if (t.reads_to_close && t.keep_alive && t.announced > 0 &&
+      t.body.size() >= static_cast<unsigned long long>(t.announced)) {
+    t.ended_at_length = true;
+    return 0;  // ends the transfer; the body is whole
   }
   return n;
-}
-
-/// The gathered blocks as one buffer; each block is freed as soon as it has been copied.
-Bytes JoinBlocks(std::vector<Bytes>& blocks, std::size_t total) {
-  if (blocks.size() == 1) return std::move(blocks.front());
-  Bytes body;
-  body.reserve(total);
-  for (Bytes& block : blocks) {
-    body.insert(body.end(), block.begin(), block.end());
-    Bytes().swap(block);
-  }
-  return body;
 }
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -309,7 +221,7 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     t.cancelled = true;
     return 1;  // aborts the transfer
   }
-  if (t.pace.Keep(t.received)) return 0;
+  if (t.pace.Keep(t.body.size())) return 0;
   t.too_slow = true;
   return 1;  // aborts the transfer
 }
@@ -392,18 +304,15 @@ FetchedPage Perform(CURL* easy, const std::string& url, const FetchLimits& limit
   };
   if (transfer.too_large) {
     return PageNotFetched(FetchOutcome::kTooLarge,
-                          "body over " + std::to_string(limits.max_body_bytes >> 20) + " MiB");
+                          fetch_common::TooLargeReason(limits.max_body_bytes));
   }
   if (transfer.cancelled) return missing("stopped");
   // A page too slow or not whole in time is dropped, however much of it came.
   if (transfer.too_slow) return missing(transfer.pace.Reason());
   if (result == CURLE_OPERATION_TIMEDOUT) return missing(client_reason);
-  Bytes body;
-  try {
-    body = JoinBlocks(transfer.blocks, transfer.received);
-  } catch (const std::bad_alloc&) {
-    return PageNotFetched(FetchOutcome::kTooLarge, "body too large for memory");
-  }
+  std::optional<Bytes> joined = transfer.body.Join();
+  if (!joined) return PageNotFetched(FetchOutcome::kTooLarge, "body too large for memory");
+  Bytes body = std::move(*joined);
   FetchedPage page;
   page.outcome = FetchOutcome::kComplete;
   page.status = transfer.status;
@@ -464,14 +373,5 @@ FetchedPage SiteSession::Fetch(const std::string& url) {
   curl_easy_reset(client_->easy.get());
   return Perform(client_->easy.get(), url, limits_, /*family=*/true);
 }
-
-FetchedPage PageNotFetched(FetchOutcome outcome, std::string reason) {
-  FetchedPage page;
-  page.outcome = outcome;
-  page.reason = std::move(reason);
-  return page;
-}
-
-Bytes FetchPage(const Text& url) { return FetchPageWithOutcome(Cp936ToUtf8(url)).body; }
 
 }  // namespace cuijian

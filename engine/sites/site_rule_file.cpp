@@ -74,9 +74,15 @@ bool ReadStrings(const toml::table& table, std::string_view key, std::vector<std
   return true;
 }
 
+// The file-system path of the UTF-8 text `path`: read as UTF-8 on every platform, where a plain
+// string would be read in the ANSI code page on Windows.
+std::filesystem::path Utf8Path(const std::string& path) {
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
 // The file's text; nothing when it cannot be read.
 std::optional<std::string> ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(Utf8Path(path), std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream text;
   text << in.rdbuf();
@@ -180,9 +186,9 @@ RuleFolder ReadSiteRuleFolder(const std::string& folder) {
   namespace fs = std::filesystem;
   RuleFolder result;
   std::error_code error;
-  if (!fs::exists(folder, error)) return result;
+  if (!fs::exists(Utf8Path(folder), error)) return result;
   std::vector<fs::path> files;
-  fs::directory_iterator it(folder, error);
+  fs::directory_iterator it(Utf8Path(folder), error);
   for (; !error && it != fs::directory_iterator(); it.increment(error)) {
     const fs::path& file = it->path();
     std::error_code type_error;
@@ -195,12 +201,14 @@ RuleFolder ReadSiteRuleFolder(const std::string& folder) {
   std::sort(files.begin(), files.end(),
             [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
   for (const fs::path& file : files) {
-    RuleFileResult read = ReadSiteRuleFile(file.string());
+    const std::u8string name = file.filename().u8string();
+    const std::string path = folder + "/" + std::string(name.begin(), name.end());
+    RuleFileResult read = ReadSiteRuleFile(path);
     if (read.rules) {
       result.rules.push_back(std::move(*read.rules));
     } else {
       result.warnings.push_back(std::move(read.error));
-      result.bad_files.push_back(file.string());
+      result.bad_files.push_back(path);
     }
   }
   return result;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/cli_process.h"
+#include "tests/cli/run_cli.h"
 #include "tests/support/book_pages.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/temp_folder.h"
@@ -57,11 +57,10 @@ TEST(CliMainTest, DownloadsIntoTheFolderAndReportsTheOutcome) {
   CliRun failed = RunCli({"--dir", dir.Child("missing"), site.base_url() + "/b/"});
   EXPECT_EQ(failed.exit_status, 1);
   EXPECT_EQ(failed.out, "Book=> 下载失败: 无法创建文件\n");
-  EXPECT_EQ(failed.err.rfind("cuijian-cli: cannot write the book file: " + dir.Child("missing") +
-                                 "/Book.txt: No such file or directory",
-                             0),
-            0u)
-      << failed.err;
+  const std::string reported =
+      "cuijian-cli: cannot write the book file: " + dir.Child("missing") + "/Book.txt: ";
+  EXPECT_EQ(failed.err.rfind(reported + testing::kMissingFolderWords, 0), 0u) << failed.err;
+  EXPECT_GT(failed.err.size(), reported.size() + 1) << "the system's words are missing";
 }
 
 }  // namespace

@@ -11,19 +11,8 @@
 
 namespace cuijian::testing {
 
-/// How one run of the built cuijian-cli went.
-struct CliRun {
-  int exit_status = -1;  ///< -1 when it could not be started or did not exit
-  std::string out;
-  std::string err;
-};
-
-/// Runs the built cuijian-cli with `args` in this process's environment, `env` ("NAME=value")
-/// put in place of the variables of the same names; its output and errors caught in files.
-CliRun RunCli(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
-
-/// The built cuijian-cli started in the background with `args`, its output caught in files; killed
-/// (SIGKILL) when the object goes while it still runs.
+/// The built cuijian-cli started in the background (POSIX: it is stopped with signals) with `args`,
+/// its output caught in files; killed (SIGKILL) when the object goes while it still runs.
 class CliProcess {
  public:
   explicit CliProcess(const std::vector<std::string>& args);

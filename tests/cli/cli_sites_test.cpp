@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cli/run_download.h"
-#include "tests/cli/cli_process.h"
+#include "tests/cli/run_cli.h"
 #include "tests/support/book_pages.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/temp_folder.h"
@@ -184,11 +184,12 @@ TEST_F(CliSitesTest, RuleFolderFilesAreUsedByHostAndBadOnesSkipped) {
               "<html><body><h1>某书</h1><div id=\"list\"><dl><dt>正文</dt>"
               "<dd><a href=\"1.html\">链接名</a></dd></dl></div></body></html>");
   const TempFolder config;
-  const std::string folder = config.Child("cuijian/sites");
+  const std::string folder = config.path() + testing::kRuleFolderBelowHome;
   const std::string bad =
       WriteFile(folder + "/a_bad.toml",
                 RuleFileText("[\"127.0.0.1\"]", "//h1", "//div[@id='content']", "colour = 1\n"));
-  const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + config.path()};
+  const std::vector<std::string> env = {std::string(testing::kRuleHomeVariable) + "=" +
+                                        config.path()};
   const std::vector<std::string> args = {"--encoding", "utf-8", "--dir", dir_.path(),
                                          site_.Url("/b/index.html")};
   const std::string warning =

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/cli/cli_process.h"
+#include "tests/cli/run_cli.h"
 #include "tests/support/book_pages.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/temp_folder.h"

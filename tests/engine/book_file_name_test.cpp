@@ -29,7 +29,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NameCase{"ChineseBecomesUtf8", "\xCE\xD2\xB5\xC4\xCA\xE9", "我的书.txt"},
         NameCase{"SlashStaysInTheFolder", "a/b", "a／b.txt"},
-        NameCase{"InnerDotsStay", "a..b.", "a..b..txt"},
+        NameCase{"InnerDotsStay", "a..b", "a..b.txt"},
+        // Windows drops trailing dots and blanks and keeps device names for devices; such names
+        // take full-width forms so that a book has the same name everywhere.
+        NameCase{"TrailingDotsFullWidth", "a..b..", "a..b．．.txt"},
+        NameCase{"TrailingBlanksFullWidth", "a b  ", "a b　　.txt"},
+        NameCase{"TrailingDotsAndBlanksMixed", "a. .", "a．　．.txt"},
+        NameCase{"DeviceNameCon", "CON", "ＣON.txt"},
+        NameCase{"DeviceNameLowerCase", "prn", "ｐrn.txt"},
+        NameCase{"DeviceNameMixedCase", "aUx", "ａUx.txt"},
+        NameCase{"DeviceNameNul", "NUL", "ＮUL.txt"},
+        NameCase{"DeviceNameCom1", "COM1", "ＣOM1.txt"},
+        NameCase{"DeviceNameCom9", "com9", "ｃom9.txt"},
+        NameCase{"DeviceNameLpt1", "LPT1", "ＬPT1.txt"},
+        NameCase{"DeviceNameLpt9", "Lpt9", "Ｌpt9.txt"},
+        NameCase{"DeviceNameWithExtension", "con.tar.gz", "ｃon.tar.gz.txt"},
+        NameCase{"DeviceNameWithBlankBeforeExtension", "NUL .x", "ＮUL .x.txt"},
+        NameCase{"DeviceNameWithTrailingDot", "AUX.", "ＡUX．.txt"},
+        NameCase{"DeviceNameFromTheAddress", "", "ｃon.txt", "http://h.example/con/"},
+        NameCase{"NotDeviceNames", "COM0 CONSOLE", "COM0 CONSOLE.txt"},
+        NameCase{"Com10IsNoDevice", "COM10", "COM10.txt"},
+        NameCase{"DeviceNameInsideIsNoDevice", "ACON", "ACON.txt"},
         // A title that would give a hidden file or no name at all is replaced by
         // the address's last path segment, else its host, never a leading dot.
         NameCase{"EmptyTakesTheLastSegment", "", "43_43821.txt"},
@@ -49,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "a\tb\r\nc\x1F\x7F"
                  "d",
                  "abcd.txt"},
-        NameCase{"BlanksAndOtherPunctuationStay", " a-b_c (1) ", " a-b_c (1) .txt"},
+        NameCase{"BlanksAndOtherPunctuationStay", " a-b_c (1)", " a-b_c (1).txt"},
         NameCase{"BadCodePageBytesBecomeQuestionMarksFullWidth", "a\xFF", "a？.txt"}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
@@ -79,6 +99,12 @@ TEST(BookFileNameTest, LongTitlesAreCutAtACharacterToFit255Bytes) {
   const std::string name = BookFileName(std::string(249, 'a') + "/b", "");
   EXPECT_EQ(name, std::string(249, 'a') + ".txt");
   EXPECT_TRUE(IsWholeUtf8(name));
+
+  // Trailing dots that take full-width forms (3 bytes each) are cut until the name fits.
+  const std::string dots = BookFileName("a" + std::string(250, '.'), "");
+  std::string expected_dots = "a";
+  for (int i = 0; i < 83; ++i) expected_dots += "．";
+  EXPECT_EQ(dots, expected_dots + ".txt");
 }
 
 }  // namespace

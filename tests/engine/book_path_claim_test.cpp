@@ -32,7 +32,8 @@ TEST(BookPathClaimTest, SpellingsOfOneFolderNameOneFile) {
   EXPECT_FALSE(BookPathClaim(dir.path() + "/", "a.txt").claimed());
   EXPECT_FALSE(BookPathClaim(dir.path() + "/.", "a.txt").claimed());
   EXPECT_FALSE(
-      BookPathClaim(dir.path() + "//../" + dir.path().substr(dir.path().rfind('/') + 1), "a.txt")
+      BookPathClaim(dir.path() + "//../" + dir.path().substr(dir.path().find_last_of("/\\") + 1),
+                    "a.txt")
           .claimed());
 }
 

@@ -1,7 +1,6 @@
 #include "engine/charset/code_page.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <random>
 #include <string>
@@ -9,26 +8,16 @@
 #include <vector>
 
 #include "tests/engine/cp936_reference.h"
+#include "tests/engine/system_cp936.h"
 
 namespace cuijian {
 namespace {
 
 using testing::ReadCp936Table;
+using testing::SystemCp936;
 using testing::Utf8Of;
 
 Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
-
-/// glibc's converter for one character: its code page 936 bytes, or empty when it has none.
-std::string IconvCp936(iconv_t cd, const std::string& utf8) {
-  char out[8];
-  char* in_ptr = const_cast<char*>(utf8.data());
-  std::size_t in_left = utf8.size();
-  char* out_ptr = out;
-  std::size_t out_left = sizeof(out);
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) return {};
-  return std::string(out, static_cast<std::size_t>(out_ptr - out));
-}
 
 struct DecodeCase {
   const char* name;
@@ -94,11 +83,9 @@ TEST(DecodeUtf8PageTest, ZeroByteAtEveryPositionOfAnAsciiRun) {
   }
 }
 
-TEST(DecodeUtf8PageTest, EveryBmpCharacterAgainstTheVendorTableAndIconv) {
+TEST(DecodeUtf8PageTest, EveryBmpCharacterAgainstTheVendorTableAndTheSystem) {
   const auto table = ReadCp936Table();
   ASSERT_EQ(table.size(), 21920u);
-  const iconv_t cd = iconv_open("CP936", "UTF-8");
-  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
   int mismatches = 0;
   std::string page;
   std::string expected_page;
@@ -107,16 +94,19 @@ TEST(DecodeUtf8PageTest, EveryBmpCharacterAgainstTheVendorTableAndIconv) {
     const std::string utf8 = Utf8Of(cp);
     const auto found = table.find(cp);
     const std::string expected = found == table.end() ? "?" : found->second;
-    // glibc's converter is an independent second reference for the same table.
-    const std::string by_iconv = IconvCp936(cd, utf8);
-    if (Utf8ToCp936(utf8) != expected || (by_iconv.empty() ? "?" : by_iconv) != expected ||
+    // The platform's own converter is an independent second reference for the same table.
+    // Windows gives the private-use area to the code page's user-defined rows, which the vendor
+    // table leaves out: there the system is no reference.
+    const bool private_use = cp >= 0xE000 && cp <= 0xF8FF;
+    const std::string by_system = SystemCp936(utf8);
+    const bool system_agrees = private_use || (by_system.empty() ? "?" : by_system) == expected;
+    if (Utf8ToCp936(utf8) != expected || !system_agrees ||
         (found != table.end() && Cp936ToUtf8(expected) != utf8)) {
       if (++mismatches < 10) ADD_FAILURE() << "U+" << std::hex << cp;
     }
     page += utf8;
     expected_page += expected;
   }
-  iconv_close(cd);
   EXPECT_EQ(mismatches, 0);
   // All characters in one page: nothing carries over wrongly from one character to the next.
   EXPECT_EQ(Utf8ToCp936(page), expected_page);

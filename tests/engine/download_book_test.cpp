@@ -1,10 +1,9 @@
 #include "engine/job/download_book.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -311,7 +310,7 @@ TEST_F(DownloadBookTest, TitlesNeverLeadOutOfTheFolder) {
       {"..", "t.txt"}, {"../x", "t.txt"}, {"a/b", "a／b.txt"}, {"", "t.txt"}};
   TempFolder outer;
   const std::string inner = outer.Child("books");
-  ASSERT_EQ(mkdir(inner.c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(inner));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     ServeBook("/t/", c.title, 1);

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/engine/proxy_environment.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/printers.h"
 #include "tests/support/quick_fetch_limits.h"
@@ -36,12 +37,7 @@ LoopbackServer::Handler Reply(std::string response) {
 class FetchPageTest : public ::testing::Test {
  protected:
   // A proxy from the environment would take the loopback requests elsewhere.
-  void SetUp() override {
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
-                             "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
-      unsetenv(name);
-    }
-  }
+  void SetUp() override { testing::ClearProxyEnvironment(); }
 };
 
 TEST_F(FetchPageTest, SendsExactlyTheFixedRequest) {
@@ -62,20 +58,6 @@ TEST_F(FetchPageTest, SendsExactlyTheFixedRequest) {
                 "\r\n"
                 "Accept: */*\r\n"
                 "\r\n");
-}
-
-// An address as typed goes out as a browser sends it: non-ASCII bytes of path and query
-// percent-encoded as UTF-8, an internationalised host in its ASCII form. A proxy sees the whole
-// address on the request line.
-TEST_F(FetchPageTest, AddressOutsideAsciiGoesOutEncoded) {
-  LoopbackServer proxy(Reply("HTTP/1.0 200 OK\r\n\r\nvia proxy"));
-  setenv("http_proxy", proxy.base_url().c_str(), 1);
-  const FetchedPage page = FetchPageWithOutcome("http://书.example/book/😀/x/?q=书");
-  unsetenv("http_proxy");
-  EXPECT_EQ(AsString(page.body), "via proxy");
-  ASSERT_EQ(proxy.requests().size(), 1u);
-  EXPECT_EQ(proxy.requests()[0].substr(0, proxy.requests()[0].find("\r\n")),
-            "GET http://xn--1jq.example/book/%F0%9F%98%80/x/?q=%E4%B9%A6 HTTP/1.0");
 }
 
 TEST_F(FetchPageTest, PathlessUrlAsksForTheRoot) {
@@ -424,23 +406,6 @@ TEST_F(FetchPageTest, TwoFetchesAtOnceEachGetTheirOwnPage) {
   EXPECT_EQ(AsString(first.body), "page of /one");
   EXPECT_EQ(AsString(second.body), "page of /two");
   EXPECT_EQ(arrived, 2);
-}
-
-TEST_F(FetchPageTest, ProxyFromTheEnvironmentIsHonoured) {
-  LoopbackServer proxy(Reply("HTTP/1.0 200 OK\r\n\r\nvia proxy"));
-  setenv("http_proxy", proxy.base_url().c_str(), 1);
-  const Bytes body = FetchPage("http://novel.invalid/book/1.html");
-  unsetenv("http_proxy");
-  EXPECT_EQ(AsString(body), "via proxy");
-  ASSERT_EQ(proxy.requests().size(), 1u);
-  EXPECT_EQ(proxy.requests()[0],
-            "GET http://novel.invalid/book/1.html HTTP/1.0\r\n"
-            "Host: novel.invalid\r\n"
-            "User-Agent: " +
-                std::string(kUserAgent) +
-                "\r\n"
-                "Accept: */*\r\n"
-                "\r\n");
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "engine/sites/site_rule_file.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tests/support/temp_folder.h"
 
 namespace cuijian::sites {
 
@@ -25,27 +26,16 @@ namespace fs = std::filesystem;
 // A fresh folder, removed with its files when the object goes away.
 class Folder {
  public:
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "cuijian-sites-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return folder_.path(); }
   // Writes `text` to file `name` in the folder and gives its path.
   std::string Write(const std::string& name, std::string_view text) const {
-    const std::string file = path_ + "/" + name;
+    const std::string file = folder_.Child(name);
     std::ofstream(file, std::ios::binary) << text;
     return file;
   }
 
  private:
-  std::string path_;
+  testing::TempFolder folder_;
 };
 
 constexpr std::string_view kGoodFile =
@@ -195,55 +185,6 @@ TEST(SiteRuleFolderTest, MissingFolderGivesNothing) {
   const RuleFolder read = ReadSiteRuleFolder("/nonexistent/cuijian/sites");
   EXPECT_TRUE(read.rules.empty());
   EXPECT_TRUE(read.warnings.empty());
-}
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-TEST(UserRuleFolderTest, FollowsTheConfigFolder) {
-  {
-    const ScopedEnv config("XDG_CONFIG_HOME", "/cfg");
-    const ScopedEnv home("HOME", "/home/u");
-    EXPECT_EQ(UserRuleFolder(), "/cfg/cuijian/sites");
-  }
-  {
-    const ScopedEnv config("XDG_CONFIG_HOME", "relative");
-    const ScopedEnv home("HOME", "/home/u");
-    EXPECT_EQ(UserRuleFolder(), "/home/u/.config/cuijian/sites");
-  }
-  {
-    const ScopedEnv config("XDG_CONFIG_HOME", nullptr);
-    const ScopedEnv home("HOME", "/home/u");
-    EXPECT_EQ(UserRuleFolder(), "/home/u/.config/cuijian/sites");
-  }
-  {
-    const ScopedEnv config("XDG_CONFIG_HOME", nullptr);
-    const ScopedEnv home("HOME", nullptr);
-    EXPECT_EQ(UserRuleFolder(), "");
-  }
 }
 
 struct HostCase {

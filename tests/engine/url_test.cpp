@@ -266,7 +266,10 @@ INSTANTIATE_TEST_SUITE_P(
         WireCase{"ChineseHostWithEverythingElse", "https://u@书.example:8443/书?q=书#书",
                  "https://u@xn--1jq.example:8443/%E4%B9%A6?q=%E4%B9%A6#%E4%B9%A6"},
         WireCase{"HostMappedAndLowerCased", "http://书.EXAMPLE/", "http://xn--1jq.example/"},
-        WireCase{"SharpSIsKept", "http://faß.de/", "http://xn--fa-hia.de/"},
+        // libidn2 keeps ß (UTS #46 non-transitional, as browsers do); the Windows converter
+        // follows IDNA2003 and maps it to "ss".
+        WireCase{"SharpS", "http://faß.de/",
+                 CUIJIAN_IDNA_MAPS_SHARP_S ? "http://fass.de/" : "http://xn--fa-hia.de/"},
         WireCase{"FullWidthDotSeparatesLabels", "http://书。example/", "http://xn--1jq.example/"},
         WireCase{"NonAsciiInRelativeReference", "/书 1", "/%E4%B9%A6%201"}),
     CaseName<WireCase>);

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/charset_iconv.h"
 #include "tests/engine/cp936_reference.h"
 
 namespace cuijian {
@@ -41,24 +40,6 @@ TEST(Utf8Test, ChecksAndSanitizesExamples) {
   for (const Case& c : cases) {
     EXPECT_EQ(IsValidUtf8(c.text), c.text == c.sanitized) << c.name;
     EXPECT_EQ(SanitizeUtf8(c.text), c.sanitized) << c.name;
-  }
-}
-
-TEST(Utf8Test, AgreesWithGlibcOnEveryTwoAndThreeByteSequence) {
-  // Every lead byte with every pair of following bytes: the check must accept exactly what iconv
-  // accepts as UTF-8.
-  testing::Iconv check("UTF-32LE", "UTF-8");
-  ASSERT_TRUE(check.ok());
-  for (int a = 0x80; a <= 0xFF; ++a) {
-    for (int b = 0; b <= 0xFF; b += (b < 0x7F ? 0x3F : 1)) {
-      std::string two = {static_cast<char>(a), static_cast<char>(b)};
-      ASSERT_EQ(IsValidUtf8(two), check(two).has_value()) << a << " " << b;
-      if (a < 0xE0 || a > 0xEF) continue;
-      for (int c = 0x70; c <= 0xC0; ++c) {
-        const std::string three = two + static_cast<char>(c);
-        ASSERT_EQ(IsValidUtf8(three), check(three).has_value()) << a << " " << b << " " << c;
-      }
-    }
   }
 }
 

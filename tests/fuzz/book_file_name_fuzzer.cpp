@@ -20,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   FUZZ_CHECK(name.size() >= 4 && name.size() <= 255);
   FUZZ_CHECK(name.compare(name.size() - 4, 4, ".txt") == 0);
   FUZZ_CHECK(name.front() != '.');  // never hidden
+  // Windows would drop a trailing dot or blank of the name before the extension.
+  FUZZ_CHECK(name.size() == 4 || (name[name.size() - 5] != '.' && name[name.size() - 5] != ' '));
   FUZZ_CHECK(
       StrictUtf8(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()).has_value());
   // Separators and the characters that common file systems refuse become full-width forms;

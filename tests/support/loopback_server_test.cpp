@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "tests/support/socket.h"
-#include "tests/support/tls_server.h"
 
 namespace cuijian::testing {
 namespace {
@@ -232,11 +231,6 @@ TEST(LoopbackServerTest, DestructionEndsEveryWaitAtOnce) {
 
 TEST(LoopbackServerTest, UnusedPortRefusesConnections) {
   EXPECT_FALSE(Socket::ConnectToLoopback(UnusedPort()).valid());
-}
-
-TEST(TlsServerTest, MissingCertificateIsNotValid) {
-  const TlsServer server("/nonexistent/cert.pem", "/nonexistent/key.pem", "body");
-  EXPECT_FALSE(server.valid());
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
-#include "tests/cli/cli_process.h"
-
+// Runs cuijian-cli with posix_spawn.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,11 +8,18 @@
 #include <string_view>
 #include <thread>
 
+#include "tests/cli/run_cli.h"
+
+#include "tests/cli/cli_process.h"
 #include "tests/support/temp_folder.h"
 
 extern char** environ;
 
 namespace cuijian::testing {
+
+const char kMissingFolderWords[] = "No such file or directory";
+const char kRuleHomeVariable[] = "XDG_CONFIG_HOME";
+const char kRuleFolderBelowHome[] = "/cuijian/sites";
 
 CliRun RunCli(const std::vector<std::string>& args, const std::vector<std::string>& env) {
   TempFolder dir;

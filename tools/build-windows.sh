@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs on Debian 12: installs what is missing, configures
+# build-windows/ with the MinGW-w64 toolchain, builds, and packs build-windows/cuijian-windows.zip.
+# Usage: tools/build-windows.sh [extra CMake configure options, e.g. -DSITE_BASE_URL=...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# The cross compilers, the packer, toml++'s headers, the tools that unpack a source package, and
+# for the tests Wine and the GoogleTest sources.
+tools/deps.sh g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev zip wine wine64 googletest \
+  libtomlplusplus-dev dpkg-dev make
+
+build=build-windows
+deps=$PWD/$build/deps
+mkdir -p "$build"
+
+# libxml2 as a static library for Windows, built once from Debian's source package (with its
+# security fixes) into $deps. Only the HTML parser and XPath are used: no iconv (pages reach it
+# as UTF-8), no compression, no network.
+if [ ! -f "$deps/lib/libxml2.a" ]; then
+  if [ -z "$(apt-cache showsrc libxml2 2>/dev/null)" ]; then
+    sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+    {
+      echo "deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm main"
+      echo "deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm-updates main"
+      echo "deb-src [signed-by=$keyring] http://deb.debian.org/debian-security bookworm-security main"
+    } | "${sudo[@]}" tee /etc/apt/sources.list.d/cuijian-src.list >/dev/null
+    "${sudo[@]}" apt-get update -qq
+  fi
+  rm -rf "$build/libxml2-src"
+  mkdir -p "$build/libxml2-src"
+  (cd "$build/libxml2-src" && apt-get source -qq libxml2 >/dev/null 2>&1)
+  source_dir=$(find "$build/libxml2-src" -mindepth 1 -maxdepth 1 -type d -name 'libxml2-*' | head -1)
+  (
+    cd "$source_dir"
+    # The unpacked patches leave the build files older than their sources; the generated ones
+    # shipped in the package are used as they are (the patches to them touch only tests and docs).
+    touch configure.ac aclocal.m4 configure
+    find . -name Makefile.in -exec touch {} +
+    touch config.h.in
+    ./configure -q --host=x86_64-w64-mingw32 --prefix="$deps" \
+      --without-iconv --without-python --without-lzma --without-zlib --without-http \
+      --without-ftp --disable-shared --enable-static \
+      CC=x86_64-w64-mingw32-gcc-posix CFLAGS="-O2 -w"
+    make -s -j2 libxml2.la >/dev/null
+    make -s install-libLTLIBRARIES >/dev/null
+    make -s -C include install >/dev/null
+  )
+fi
+# toml++ is used in its header-only form: its headers beside libxml2's.
+if [ ! -d "$deps/include/toml++" ]; then
+  mkdir -p "$deps/include"
+  cp -r /usr/include/toml++ "$deps/include/"
+fi
+
+cmake -S . -B "$build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+  -DCUIJIAN_WINDOWS_DEPS="$deps" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCUIJIAN_BUILD_APP=OFF -DCUIJIAN_BUILD_BENCH=OFF -DCUIJIAN_BUILD_FUZZ=OFF \
+  "$@"
+cmake --build "$build" -j2
+
+# Only the system's own DLLs may remain: the programs run on a bare Windows.
+allowed='^(kernel32|user32|advapi32|shell32|ws2_32|wininet|normaliz|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+)\.dll$'
+for program in "$build"/cuijian-cli.exe; do
+  while read -r dll; do
+    if ! grep -qiE "$allowed" <<<"$dll"; then
+      echo "$program needs $dll, which Windows does not provide" >&2
+      exit 1
+    fi
+  done < <(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/.*DLL Name: //p')
+done
+
+# The package: the programs and a short README.
+package="$build/package"
+rm -rf "$package" "$build/cuijian-windows.zip"
+mkdir -p "$package"
+cp "$build"/cuijian-cli.exe "$package/"
+x86_64-w64-mingw32-strip "$package"/*.exe
+version=$(sed -n 's/^project(cuijian VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+sed "s/@VERSION@/$version/" tools/windows-readme.txt | sed 's/$/\r/' >"$package/README.txt"
+(cd "$package" && zip -q -X ../cuijian-windows.zip ./*)
+echo "Built $build/cuijian-cli.exe and $build/cuijian-windows.zip"
