@@ -126,11 +126,17 @@ MatchScanner::MatchScanner(std::string_view text, std::string_view needle, bool 
 std::size_t MatchScanner::FindExact(std::size_t from) const {
   const std::size_t n = needle_.size();
   if (n == 1) return FindByte(text_, from, length_, static_cast<unsigned char>(needle_[0]));
-  // The standard search (memchr for the first byte, then a compare) exists on every platform,
-  // unlike memmem.
+#ifdef __GLIBC__
+  // glibc's memmem is linear whatever the needle and runs at memory speed.
+  const void* hit = memmem(text_ + from, length_ - from, needle_.data(), n);
+  return hit == nullptr ? kNone
+                        : static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - text_);
+#else
+  // Elsewhere the standard search (memchr for the first byte, then a compare).
   const std::string_view text(reinterpret_cast<const char*>(text_) + from, length_ - from);
   const std::size_t hit = text.find(std::string_view(needle_.data(), n));
   return hit == std::string_view::npos ? kNone : from + hit;
+#endif
 }
 
 std::size_t MatchScanner::FindFolded(std::size_t from) {

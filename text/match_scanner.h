@@ -11,11 +11,12 @@ namespace cuijian {
 /// text begins: a byte 0x80 or above starts a two-byte character together with whatever byte
 /// follows it, every other byte is a character of its own.
 ///
-/// Candidates come from memchr and the standard search; a candidate is then accepted only when it
-/// is a character start. That is decided from the nearest position known to be a character start:
-/// the byte after one below 0x80 always starts a character, so only the run of bytes 0x80 or above
-/// just before the candidate matters, and its length's parity gives the answer. The known start
-/// only moves forward, so the whole scan stays linear even in text made only of high bytes.
+/// Candidates come from memchr and memmem (the standard search where there is no memmem); a
+/// candidate is then accepted only when it is a character start. That is decided from the nearest
+/// position known to be a character start: the byte after one below 0x80 always starts a
+/// character, so only the run of bytes 0x80 or above just before the candidate matters, and its
+/// length's parity gives the answer. The known start only moves forward, so the whole scan stays
+/// linear even in text made only of high bytes.
 ///
 /// The per-match steps are inline: a chapter page holds a match every few dozen bytes.
 class MatchScanner {
