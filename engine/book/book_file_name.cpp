@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/charset/code_page.h"
+#include "engine/charset/utf8.h"
 
 namespace cuijian {
 namespace {
@@ -178,8 +179,9 @@ std::string BookFileName(std::string_view title, std::string_view index_url) {
 }
 
 std::string BookFileNameFromUtf8(std::string_view title, std::string_view index_url) {
-  std::string name = NameOf(title);
-  if (Unusable(name)) name = NameOf(NameFromAddress(index_url));
+  // A name is well-formed UTF-8 whatever the page or the typed address held.
+  std::string name = NameOf(SanitizeUtf8(title));
+  if (Unusable(name)) name = NameOf(SanitizeUtf8(NameFromAddress(index_url)));
   if (Unusable(name)) name = "book";
   return FittingPortableName(std::move(name)) + std::string(kExtension);
 }

@@ -125,8 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   for (const fs::directory_entry& file : files) {
     FUZZ_CHECK(file.is_regular_file() && !file.is_symlink());
     const std::string name = file.path().filename().string();
-    const bool state = name.size() > 10 && name.front() == '.' &&
-                       name.compare(name.size() - 10, 10, ".txt.state") == 0;
+    // A long name's state file is cut to fit, so only its ends are sure.
+    const bool state =
+        name.size() > 6 && name.front() == '.' && name.compare(name.size() - 6, 6, ".state") == 0;
     // A book's name is never hidden and always ends in ".txt".
     if (!state) {
       ++books;
