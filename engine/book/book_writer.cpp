@@ -1,5 +1,6 @@
 #include "engine/book/book_writer.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace cuijian {
@@ -8,21 +9,19 @@ namespace {
 // The longest name that common file systems accept, in bytes.
 constexpr std::size_t kMaxNameBytes = 255;
 
-// The hidden file "." + name + suffix beside `file_name`, the name cut at a UTF-8 character
-// boundary when the whole would be too long.
+// The hidden file "." + name + suffix beside `file_name`. When the whole would be too long, the
+// name is cut at a UTF-8 character boundary and a tag of the whole name follows it, so that two
+// long titles alike in their first bytes still get files of their own.
 std::string HiddenName(std::string_view file_name, std::string_view suffix) {
-  if (1 + file_name.size() + suffix.size() > kMaxNameBytes) {
-    std::size_t keep = kMaxNameBytes - 1 - suffix.size();
-    while (keep > 0 && (static_cast<unsigned char>(file_name[keep]) & 0xC0) == 0x80) --keep;
-    file_name = file_name.substr(0, keep);
+  if (1 + file_name.size() + suffix.size() <= kMaxNameBytes) {
+    return "." + std::string(file_name) + std::string(suffix);
   }
-  return "." + std::string(file_name) + std::string(suffix);
-}
-
-std::pair<std::string, std::string> SplitPath(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {"", path};
-  return {path.substr(0, slash + 1), path.substr(slash + 1)};
+  char tag[18];
+  const int tag_length = std::snprintf(tag, sizeof tag, "~%016llx",
+                                       static_cast<unsigned long long>(RecordChecksum(file_name)));
+  std::size_t keep = kMaxNameBytes - 1 - suffix.size() - static_cast<std::size_t>(tag_length);
+  while (keep > 0 && (static_cast<unsigned char>(file_name[keep]) & 0xC0) == 0x80) --keep;
+  return "." + std::string(file_name.substr(0, keep)) + tag + std::string(suffix);
 }
 
 }  // namespace
@@ -33,18 +32,17 @@ std::string JoinPath(const std::string& directory, const std::string& file_name)
   return directory + "/" + file_name;
 }
 
-std::string StatePath(const std::string& path) {
-  auto [folder, name] = SplitPath(path);
-  // The part file is hidden already: its state is ".NAME.part.state".
-  if (!name.empty() && name.front() == '.') return folder + name + ".state";
-  return folder + HiddenName(name, ".state");
-}
-
 BookWriter::BookWriter(BookFiles& files, std::string directory, std::string file_name)
     : files_(files),
       book_path_(JoinPath(directory, file_name)),
       part_path_(JoinPath(directory, HiddenName(file_name, ".part"))),
-      lock_path_(JoinPath(directory, HiddenName(file_name, ".lock"))) {}
+      lock_path_(JoinPath(directory, HiddenName(file_name, ".lock"))),
+      book_state_path_(JoinPath(directory, HiddenName(file_name, ".state"))),
+      part_state_path_(JoinPath(directory, HiddenName(file_name, ".part.state"))) {}
+
+const std::string& BookWriter::StatePath(const std::string& path) const {
+  return path == part_path_ ? part_state_path_ : book_state_path_;
+}
 
 BookWriter::~BookWriter() {
   if (!finished_ && created_ && records_ == 0) {

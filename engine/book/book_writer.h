@@ -69,6 +69,8 @@ class BookWriter {
     StateRecord record;
   };
 
+  // The state file's path for the book's or the part file's path.
+  const std::string& StatePath(const std::string& path) const;
   void PlanUpdate(const std::vector<std::string>& urls);
   FileResult OpenFiles(bool in_place);
   FileResult Append(std::string_view record, const std::string& url, bool whole);
@@ -77,6 +79,8 @@ class BookWriter {
   std::string book_path_;
   std::string part_path_;
   std::string lock_path_;
+  std::string book_state_path_;
+  std::string part_state_path_;
   std::string write_path_;
   std::unique_ptr<FileLock> lock_;
   OwnedBookFile file_;
@@ -96,8 +100,5 @@ class BookWriter {
 
 /// `file_name` inside `directory` ("" is the current folder).
 std::string JoinPath(const std::string& directory, const std::string& file_name);
-
-/// The state file's path for the book or part file at `path`.
-std::string StatePath(const std::string& path);
 
 }  // namespace cuijian

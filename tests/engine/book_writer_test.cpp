@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,46 @@ TEST_F(BookWriterTest, UpdateKeepsMatchingRecords) {
   EXPECT_EQ(Book(), "r0r1r2r3");
   EXPECT_EQ(State(), StateOf({{"r0", "u0"}, {"r1", "u1"}, {"r2", "u2"}, {"r3", "u3"}}));
   EXPECT_EQ(FolderNames(dir_.path()), (std::vector<std::string>{".b.txt.state", "b.txt"}));
+}
+
+}  // namespace
+}  // namespace cuijian
+
+namespace cuijian {
+namespace {
+
+// Two books whose long names agree in all but their last characters still get hidden files of
+// their own, each within the file system's 255 bytes, and keep their state beside the new book.
+TEST(BookWriterNamesTest, LongNamesKeepHiddenFilesApartAndWithinTheLimit) {
+  TempFolder dir;
+  const std::string stem(247, 'x');
+  const std::vector<std::string> names = {stem + "1.txt", stem + "2.txt"};
+  std::vector<std::unique_ptr<BookWriter>> writers;
+  for (const std::string& name : names) {
+    Place(dir.Child(name), "older");
+    writers.push_back(std::make_unique<BookWriter>(SystemBookFiles(), dir.path(), name));
+    ASSERT_TRUE(writers.back()->TakeLock()) << "the other book's lock is not this one's";
+    ASSERT_TRUE(writers.back()->Begin().ok);
+    ASSERT_TRUE(writers.back()->Write(name.substr(247, 1), "u").ok);
+  }
+  std::vector<std::string> hidden;
+  for (const std::string& name : FolderNames(dir.path())) {
+    EXPECT_LE(name.size(), 255u);
+    if (name.front() == '.') hidden.push_back(name);
+  }
+  EXPECT_EQ(hidden.size(), 6u);  // a part, its state and a lock for each
+  for (auto& writer : writers) ASSERT_TRUE(writer->Finish().ok);
+  writers.clear();
+  EXPECT_EQ(ReadWholeFile(dir.Child(names[0])), "1");
+  EXPECT_EQ(ReadWholeFile(dir.Child(names[1])), "2");
+  std::size_t states = 0;
+  for (const std::string& name : FolderNames(dir.path())) {
+    if (name.front() == '.') {
+      EXPECT_TRUE(name.ends_with(".state")) << name;
+      ++states;
+    }
+  }
+  EXPECT_EQ(states, 2u);
 }
 
 }  // namespace
