@@ -22,7 +22,7 @@ struct JobProblem {
     kChapterFailed,         ///< chapter `piece` of `piece_count` gave no record; `url` its address
     kSiteStoppedAnswering,  ///< pieces from `piece` on were not asked for
     kCharactersReplaced,    ///< `count` characters had no form in the book's code page ("?")
-    kBadRuleFile,           ///< a site rule file was refused; `reason` is "FILE:LINE: what"
+    kBadRuleFile,           ///< a rule file in the user's folder has a mistake; `url` is the file
   };
   Kind kind = Kind::kChapterFailed;
   /// The piece number and the number of pieces, as the status line shows them.
