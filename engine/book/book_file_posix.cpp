@@ -8,13 +8,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
 
 #include "engine/book/book_file.h"
 #include "engine/book/book_files.h"
+#include "engine/book/open_file_table.h"
 
 namespace cuijian {
 namespace {
@@ -91,23 +91,7 @@ class OpenFile {
   int fd_;
 };
 
-struct OpenFiles {
-  std::mutex mutex;
-  std::map<FileNumber, std::shared_ptr<OpenFile>> files;
-  FileNumber last_number = 0;  // numbers are never handed out twice
-};
-
-OpenFiles& TheOpenFiles() {
-  static OpenFiles open_files;
-  return open_files;
-}
-
-std::shared_ptr<OpenFile> FindOpenFile(FileNumber file) {
-  OpenFiles& open_files = TheOpenFiles();
-  std::lock_guard lock(open_files.mutex);
-  auto found = open_files.files.find(file);
-  return found == open_files.files.end() ? nullptr : found->second;
-}
+using OpenFiles = OpenFileTable<OpenFile>;
 
 std::string ComputeRunDirectory() {
   std::string path(PATH_MAX, '\0');
@@ -133,7 +117,7 @@ FileResult CreateOrEmptyFile(const std::string& path, const Bytes& data) {
 }
 
 FileResult WriteToFile(FileNumber file, std::string_view text) {
-  std::shared_ptr<OpenFile> open_file = FindOpenFile(file);
+  std::shared_ptr<OpenFile> open_file = OpenFiles::Instance().Find(file);
   return open_file ? open_file->Write(text) : FileResult::Failed("no open file");
 }
 
@@ -163,15 +147,8 @@ bool StillAt(int fd, const std::string& path) {
          open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
 }
 
-FileNumber NumberFor(int fd) {
-  auto open_file = std::make_shared<OpenFile>(fd);
-  OpenFiles& open_files = TheOpenFiles();
-  std::lock_guard lock(open_files.mutex);
-  if (open_files.last_number == INT_MAX) return 0;  // every number has been used once
-  FileNumber number = ++open_files.last_number;
-  open_files.files.emplace(number, std::move(open_file));
-  return number;
-}
+// Hands `fd` out under a new number; 0 when every number has been used once.
+FileNumber NumberFor(int fd) { return OpenFiles::Instance().Add(std::make_shared<OpenFile>(fd)); }
 
 class PosixBookFiles final : public BookFiles {
  public:
@@ -268,16 +245,8 @@ FileNumber OpenExistingFile(const std::string& path) {
 bool WriteTextToFile(FileNumber file, std::string_view text) { return WriteToFile(file, text).ok; }
 
 void CloseFile(FileNumber file) {
-  std::shared_ptr<OpenFile> open_file;
-  {
-    OpenFiles& open_files = TheOpenFiles();
-    std::lock_guard lock(open_files.mutex);
-    auto found = open_files.files.find(file);
-    if (found == open_files.files.end()) return;
-    open_file = std::move(found->second);
-    open_files.files.erase(found);
-  }
   // The fd closes here, outside the table lock, or later when a running write lets go of it.
+  OpenFiles::Instance().Take(file);
 }
 
 BookFiles& SystemBookFiles() {

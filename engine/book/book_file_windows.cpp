@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,6 +12,7 @@
 
 #include "engine/book/book_file.h"
 #include "engine/book/book_files.h"
+#include "engine/book/open_file_table.h"
 #include "engine/windows/wide_text.h"
 
 namespace cuijian {
@@ -122,23 +121,7 @@ class OpenFile {
   OwnedHandle handle_;
 };
 
-struct OpenFiles {
-  std::mutex mutex;
-  std::map<FileNumber, std::shared_ptr<OpenFile>> files;
-  FileNumber last_number = 0;  // numbers are never handed out twice
-};
-
-OpenFiles& TheOpenFiles() {
-  static OpenFiles open_files;
-  return open_files;
-}
-
-std::shared_ptr<OpenFile> FindOpenFile(FileNumber file) {
-  OpenFiles& open_files = TheOpenFiles();
-  std::lock_guard lock(open_files.mutex);
-  auto found = open_files.files.find(file);
-  return found == open_files.files.end() ? nullptr : found->second;
-}
+using OpenFiles = OpenFileTable<OpenFile>;
 
 std::string ComputeRunDirectory() {
   std::wstring path(MAX_PATH, L'\0');
@@ -172,20 +155,13 @@ FileResult CreateOrEmptyFile(const std::string& path, const Bytes& data) {
 }
 
 FileResult WriteToFile(FileNumber file, std::string_view text) {
-  std::shared_ptr<OpenFile> open_file = FindOpenFile(file);
+  std::shared_ptr<OpenFile> open_file = OpenFiles::Instance().Find(file);
   return open_file ? open_file->Write(text) : FileResult::Failed("no open file");
 }
 
-// Whether the MoveFileExW failure `error` may pass once a reader lets go of the file.
 // Hands `handle` out under a new number; 0 when every number has been used once.
 FileNumber NumberFor(OwnedHandle handle) {
-  auto open_file = std::make_shared<OpenFile>(std::move(handle));
-  OpenFiles& open_files = TheOpenFiles();
-  std::lock_guard lock(open_files.mutex);
-  if (open_files.last_number == INT_MAX) return 0;
-  FileNumber number = ++open_files.last_number;
-  open_files.files.emplace(number, std::move(open_file));
-  return number;
+  return OpenFiles::Instance().Add(std::make_shared<OpenFile>(std::move(handle)));
 }
 
 // A lock taken with LockFileEx on the first byte of an open lock file: released when the handle
@@ -218,6 +194,7 @@ bool RemovedMeanwhile(HANDLE handle) {
          information.DeletePending;
 }
 
+// Whether the MoveFileExW failure `error` may pass once a reader lets go of the file.
 bool HeldByAnother(DWORD error) {
   return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
          error == ERROR_LOCK_VIOLATION;
@@ -364,16 +341,8 @@ FileNumber OpenExistingFile(const std::string& path) {
 bool WriteTextToFile(FileNumber file, std::string_view text) { return WriteToFile(file, text).ok; }
 
 void CloseFile(FileNumber file) {
-  std::shared_ptr<OpenFile> open_file;
-  {
-    OpenFiles& open_files = TheOpenFiles();
-    std::lock_guard lock(open_files.mutex);
-    auto found = open_files.files.find(file);
-    if (found == open_files.files.end()) return;
-    open_file = std::move(found->second);
-    open_files.files.erase(found);
-  }
   // The handle closes here, outside the table lock, or later when a running write lets go of it.
+  OpenFiles::Instance().Take(file);
 }
 
 BookFiles& SystemBookFiles() {
