@@ -153,14 +153,10 @@ bool BookWriter::UseKept(const std::string& url) {
   }
   const std::string_view bytes =
       std::string_view(*kept.source).substr(kept.record.offset, kept.record.length);
-  return Append(bytes, url, true).ok;
+  return Write(bytes, url).ok;
 }
 
 FileResult BookWriter::Write(std::string_view record, const std::string& url, bool whole) {
-  return Append(record, url, whole);
-}
-
-FileResult BookWriter::Append(std::string_view record, const std::string& url, bool whole) {
   std::unique_lock<std::mutex> guard;
   if (write_mutex_) guard = std::unique_lock(*write_mutex_);
   FileResult written = file_.Write(record);

@@ -73,7 +73,6 @@ class BookWriter {
   const std::string& StatePath(const std::string& path) const;
   void PlanUpdate(const std::vector<std::string>& urls);
   FileResult OpenFiles(bool in_place);
-  FileResult Append(std::string_view record, const std::string& url, bool whole);
 
   BookFiles& files_;
   std::string book_path_;
