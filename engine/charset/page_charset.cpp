@@ -6,25 +6,14 @@
 #include "engine/charset/big5.h"
 #include "engine/charset/gb18030.h"
 #include "engine/charset/utf8.h"
+#include "text/ascii_case.h"
 
 namespace cuijian {
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == y; });
-}
-
-/// True when `text` starts with the lower-case `prefix`, ignoring case.
-bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
-}
 
 std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -70,11 +59,11 @@ std::size_t ReadAttributes(std::string_view text, std::size_t pos, MetaAttribute
       }
     }
     // The first of repeated attributes counts, as in HTML.
-    if (EqualsIgnoreCase(name, "charset") && !attributes.charset) attributes.charset = value;
-    if (EqualsIgnoreCase(name, "http-equiv") && !attributes.http_equiv) {
+    if (EqualsAsciiNoCase(name, "charset") && !attributes.charset) attributes.charset = value;
+    if (EqualsAsciiNoCase(name, "http-equiv") && !attributes.http_equiv) {
       attributes.http_equiv = value;
     }
-    if (EqualsIgnoreCase(name, "content") && !attributes.content) attributes.content = value;
+    if (EqualsAsciiNoCase(name, "content") && !attributes.content) attributes.content = value;
   }
 }
 
@@ -82,7 +71,7 @@ std::size_t ReadAttributes(std::string_view text, std::size_t pos, MetaAttribute
 std::optional<PageCharset> CharsetOfMeta(const MetaAttributes& attributes) {
   if (attributes.charset) return CharsetFromLabel(*attributes.charset);
   if (attributes.http_equiv && attributes.content &&
-      EqualsIgnoreCase(TrimBlanks(*attributes.http_equiv), "content-type")) {
+      EqualsAsciiNoCase(TrimBlanks(*attributes.http_equiv), "content-type")) {
     return CharsetFromContentType(*attributes.content);
   }
   return std::nullopt;
@@ -137,7 +126,7 @@ std::optional<PageCharset> CharsetFromLabel(std::string_view label) {
       {"x-x-big5", PageCharset::kBig5},
   };
   for (const Name& name : kNames) {
-    if (EqualsIgnoreCase(label, name.label)) return name.charset;
+    if (EqualsAsciiNoCase(label, name.label)) return name.charset;
   }
   return std::nullopt;
 }
@@ -146,7 +135,7 @@ std::optional<PageCharset> CharsetFromContentType(std::string_view content_type)
   // Each "charset" followed by "=" is tried in turn, so that "x-charset-info=1; charset=gbk" and
   // the like still find the parameter.
   for (std::size_t pos = 0; pos + 7 <= content_type.size(); ++pos) {
-    if (!StartsWithIgnoreCase(content_type.substr(pos), "charset")) continue;
+    if (!StartsWithAsciiNoCase(content_type.substr(pos), "charset")) continue;
     std::size_t at = pos + 7;
     while (at < content_type.size() && IsBlank(content_type[at])) ++at;
     if (at >= content_type.size() || content_type[at] != '=') continue;
@@ -176,7 +165,7 @@ std::optional<PageCharset> CharsetFromMeta(std::string_view body) {
       pos = close + 3;
       continue;
     }
-    if (StartsWithIgnoreCase(rest, "<meta") && rest.size() > 5 &&
+    if (StartsWithAsciiNoCase(rest, "<meta") && rest.size() > 5 &&
         (IsBlank(rest[5]) || rest[5] == '/')) {
       MetaAttributes attributes;
       const std::size_t after = ReadAttributes(window, pos + 5, attributes);

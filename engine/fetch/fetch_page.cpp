@@ -13,6 +13,7 @@
 #include "engine/fetch/curl_global.h"
 #include "engine/fetch/fetch_common.h"
 #include "engine/fetch/url.h"
+#include "text/ascii_case.h"
 
 namespace cuijian {
 namespace {
@@ -60,11 +61,7 @@ bool SchemeIsHttp(CURLU* url) {
   char* text = nullptr;
   if (curl_url_get(url, CURLUPART_SCHEME, &text, 0) != CURLUE_OK || text == nullptr) return false;
   const CurlString owned(text);
-  std::string scheme(text);
-  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  return scheme == "http" || scheme == "https";
+  return EqualsAsciiNoCase(text, "http") || EqualsAsciiNoCase(text, "https");
 }
 
 /// The URL split into its parts; null when it cannot be split, has a scheme other than http or
@@ -104,16 +101,6 @@ long long ReadLength(std::string_view value) {
   return negative ? -n : n;
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 /// What one transfer gathers; filled by the client's callbacks on the fetching thread.
 struct Transfer {
   explicit Transfer(const FetchLimits& limits)
@@ -147,7 +134,7 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
   auto& t = *static_cast<Transfer*>(user);
   const std::size_t n = size * count;
   const std::string_view line(data, n);
-  if (StartsWithNoCase(line, "http/")) {
+  if (StartsWithAsciiNoCase(line, "http/")) {
     // A new response begins (the first, or the next after a redirect).
     const std::size_t blank = line.find(' ');
     t.status = blank == std::string_view::npos ? 0 : ReadLength(line.substr(blank + 1));
@@ -157,28 +144,29 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     t.retry_after.clear();
     t.page_response = true;
     t.keep_alive = false;
-  } else if (StartsWithNoCase(line, "content-length:")) {
+  } else if (StartsWithAsciiNoCase(line, "content-length:")) {
     std::string_view value = line.substr(15);
     while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.remove_suffix(1);
     t.announced = value.size() >= kLengthFieldCapacity ? -1 : ReadLength(value);
-  } else if (StartsWithNoCase(line, "content-type:")) {
+  } else if (StartsWithAsciiNoCase(line, "content-type:")) {
     std::string_view value = line.substr(13);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
       value.remove_prefix(1);
     while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.remove_suffix(1);
     t.content_type = std::string(value.substr(0, 256));
-  } else if (StartsWithNoCase(line, "retry-after:")) {
+  } else if (StartsWithAsciiNoCase(line, "retry-after:")) {
     std::string_view value = line.substr(12);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
       value.remove_prefix(1);
     while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.remove_suffix(1);
     t.retry_after = std::string(value.substr(0, 64));
-  } else if (StartsWithNoCase(line, "location:")) {
+  } else if (StartsWithAsciiNoCase(line, "location:")) {
     t.location = true;
-  } else if (StartsWithNoCase(line, "connection:") || StartsWithNoCase(line, "proxy-connection:")) {
+  } else if (StartsWithAsciiNoCase(line, "connection:") ||
+             StartsWithAsciiNoCase(line, "proxy-connection:")) {
     const std::string_view value = line.substr(line.find(':') + 1);
     for (std::size_t i = 0; i + 10 <= value.size(); ++i) {
-      if (StartsWithNoCase(value.substr(i), "keep-alive")) t.keep_alive = true;
+      if (StartsWithAsciiNoCase(value.substr(i), "keep-alive")) t.keep_alive = true;
     }
   } else if (line == "\r\n" || line == "\n") {
     // An interim answer (100 Continue, 103 Early Hints) only precedes the real one, whatever it

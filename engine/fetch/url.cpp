@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "engine/fetch/idna.h"
+#include "text/ascii_case.h"
 
 namespace cuijian {
 namespace {
@@ -149,14 +150,6 @@ std::string MergePaths(const UrlParts& base, std::string_view path) {
   const std::size_t slash = base.path.rfind('/');
   if (slash == std::string::npos) return std::string(path);
   return base.path.substr(0, slash + 1) + std::string(path);
-}
-
-std::string AsciiLower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
 }
 
 // Appends `text` with non-ASCII bytes and blanks percent-encoded.

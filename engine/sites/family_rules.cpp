@@ -1,4 +1,5 @@
 #include "engine/sites/family_rules.h"
+#include "text/ascii_case.h"
 
 #include <libxml/tree.h>
 
@@ -25,16 +26,6 @@ std::string_view TrimHtmlBlanks(std::string_view text) {
   return text;
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 // The link a node stands for: an `a` element or one of its href attributes.
 std::optional<ChapterLink> LinkOf(const HtmlNode* node) {
   ChapterLink link;
@@ -50,7 +41,8 @@ std::optional<ChapterLink> LinkOf(const HtmlNode* node) {
     link.href = TrimHtmlBlanks(*href);
     link.text = InlineText(node);
   }
-  if (link.href.empty() || link.href.front() == '#' || StartsWithNoCase(link.href, "javascript:")) {
+  if (link.href.empty() || link.href.front() == '#' ||
+      StartsWithAsciiNoCase(link.href, "javascript:")) {
     return std::nullopt;
   }
   return link;

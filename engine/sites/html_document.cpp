@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "engine/charset/utf8.h"
+#include "text/ascii_case.h"
 
 namespace cuijian::sites {
 namespace {
@@ -158,10 +159,7 @@ std::string_view NameOf(const xmlNode* node) {
 std::string_view LowerName(const xmlNode* node, char (&buffer)[16]) {
   const std::string_view name = NameOf(node);
   if (name.size() > sizeof buffer) return name;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    buffer[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  }
+  for (std::size_t i = 0; i < name.size(); ++i) buffer[i] = AsciiLower(name[i]);
   return {buffer, name.size()};
 }
 
@@ -383,11 +381,7 @@ std::vector<HtmlNode*> Elements(HtmlNode* root, std::string_view name) {
 }
 
 std::string ElementName(const HtmlNode* node) {
-  std::string name(node == nullptr ? std::string_view() : NameOf(node));
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return name;
+  return AsciiLower(node == nullptr ? std::string_view() : NameOf(node));
 }
 
 std::optional<std::string> Attribute(const HtmlNode* node, const char* name) {

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "engine/sites/html_document.h"
+#include "text/ascii_case.h"
 
 namespace cuijian::sites {
 namespace {
@@ -20,14 +21,6 @@ struct Mistake {
   std::size_t line;
   std::string what;
 };
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 std::size_t LineOf(const toml::node& node) {
   return std::max<std::size_t>(node.source().begin.line, 1);
@@ -146,7 +139,7 @@ RuleFileResult ReadSiteRuleFile(const std::string& path) {
       mistakes.push_back({LineOf(*hosts), "'hosts' must name at least one host"});
     }
     for (std::string& host : rules.hosts) {
-      host = Lower(TrimBlanks(host));
+      host = AsciiLower(TrimBlanks(host));
       if (host.empty() || host == "*." || host.find_first_of("/: ") != std::string::npos) {
         mistakes.push_back({LineOf(*hosts), "'hosts' holds a bad host name '" + host + "'"});
       }
@@ -215,10 +208,10 @@ RuleFolder ReadSiteRuleFolder(const std::string& folder) {
 }
 
 bool HostMatches(const SiteRules& rules, std::string_view host) {
-  const std::string name = Lower(host);
+  const std::string name = AsciiLower(host);
   if (name.empty()) return false;
   return std::any_of(rules.hosts.begin(), rules.hosts.end(), [&name](const std::string& raw) {
-    const std::string pattern = Lower(raw);
+    const std::string pattern = AsciiLower(raw);
     if (!pattern.starts_with("*.")) return pattern == name;
     const std::string_view suffix = std::string_view(pattern).substr(2);
     return name == suffix || (name.size() > suffix.size() && name.ends_with(suffix) &&
