@@ -124,6 +124,9 @@ FileResult BookWriter::Begin(const std::vector<std::string>* update_urls) {
   if (kind == PathKind::kOther) return FileResult::Failed("not a regular file");
   if (update_urls && kind == PathKind::kRegularFile) PlanUpdate(*update_urls);
   const bool in_place = !in_place_.empty();
+  // Appending in place, every record kept from the book stands where it is: its bytes are not
+  // needed again (a kept record of a cut-off download beside it still is).
+  if (in_place) std::string().swap(older_book_);
   write_path_ = kind == PathKind::kNothing || in_place ? book_path_ : part_path_;
   FileResult opened = OpenFiles(in_place);
   if (!opened.ok) {
