@@ -18,6 +18,7 @@
 
 #include "engine/job/download_book.h"
 #include "tests/support/book_pages.h"
+#include "tests/support/faulty_book_files.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/printers.h"
 #include "tests/support/temp_folder.h"
@@ -98,6 +99,7 @@ class Site {
   struct Run {
     std::vector<Text> lines;
     BookOutcome outcome = BookOutcome::kComplete;
+    int replacements = 0;  // books put in place by a rename
   };
   // One job into `folder`; with `stop_after` > 0 it is stopped once that many status lines came.
   Run Download(const std::string& folder, bool update, int jobs = 1, int stop_after = 0) {
@@ -118,7 +120,10 @@ class Site {
     job.parallel_pages = jobs;
     job.update = update;
     job.stop = &stop;
+    testing::FaultyBookFiles files;
+    job.files = &files;
     run.outcome = DownloadBook(job);
+    run.replacements = files.replacements;
     return run;
   }
 
@@ -252,6 +257,7 @@ std::vector<UpdateCase> UpdateCases() {
   };
 }
 
+// The book file's inode; 0 where the platform numbers no inodes (Windows).
 ino_t InodeOf(const std::string& path) {
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
@@ -270,7 +276,6 @@ TEST_P(BookUpdateTest, EndsAsAFreshDownloadFetchingOnlyWhatIsMissing) {
   world.site.List(c.listed_now);
 
   const ino_t inode_before = InodeOf(world.BookPath());
-  ASSERT_NE(inode_before, 0u);
   const std::map<int, int> before = world.site.ChapterRequests();
   const int index_before = world.site.IndexRequests();
   const Site::Run update = world.site.Download(world.dir.path(), /*update=*/true, c.jobs);
@@ -305,6 +310,7 @@ TEST_P(BookUpdateTest, EndsAsAFreshDownloadFetchingOnlyWhatIsMissing) {
       testing::FolderNames(world.dir.path()),
       (std::vector<std::string>{"." + world.site.FileName() + ".state", world.site.FileName()}));
   if (c.in_place) {
+    EXPECT_EQ(update.replacements, 0) << "the book was written anew, not appended in place";
     EXPECT_EQ(InodeOf(world.BookPath()), inode_before) << "the book was not appended in place";
   }
 }

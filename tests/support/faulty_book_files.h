@@ -18,6 +18,8 @@ class FaultyBookFiles : public BookFiles {
   /// A non-empty reason refuses every CreateOrEmpty, or every Replace.
   std::string create_fault;
   std::string replace_fault;
+  /// How many Replace calls went through: a book written anew is put in place by one.
+  int replacements = 0;
 
   PathKind Inspect(const std::string& path) override { return real().Inspect(path); }
   FileResult CreateOrEmpty(const std::string& path) override {
@@ -30,7 +32,9 @@ class FaultyBookFiles : public BookFiles {
   }
   void Close(FileNumber file) override { real().Close(file); }
   FileResult Replace(const std::string& from, const std::string& to) override {
-    return replace_fault.empty() ? real().Replace(from, to) : FileResult::Failed(replace_fault);
+    if (!replace_fault.empty()) return FileResult::Failed(replace_fault);
+    ++replacements;
+    return real().Replace(from, to);
   }
   bool Remove(const std::string& path) override { return real().Remove(path); }
   FileNumber OpenAtEnd(const std::string& path) override { return real().OpenAtEnd(path); }
