@@ -27,9 +27,9 @@ class Socket {
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
 
-  /// A socket listening on 127.0.0.1 at an ephemeral port with room for `backlog` waiting
-  /// connections; invalid when that fails.
-  static Socket ListenOnLoopback(int backlog = 64);
+  /// A socket listening on 127.0.0.1 at `port` (0: an ephemeral one) with room for `backlog`
+  /// waiting connections; invalid when that fails.
+  static Socket ListenOnLoopback(int backlog = 64, int port = 0);
   /// A connection to 127.0.0.1:`port`, made before returning; invalid when refused.
   static Socket ConnectToLoopback(int port);
   /// Starts a connection to 127.0.0.1:`port` without waiting for it to be accepted; invalid when
@@ -69,7 +69,8 @@ class Socket {
   Native native_ = kNone;
 };
 
-/// A loopback port on which nothing listens (bound once, then released).
+/// A loopback port on which nothing listens (bound once, then released). It lies below the
+/// ports the system hands out for port 0, so no test server started meanwhile can take it.
 int UnusedPort();
 
 }  // namespace cuijian::testing

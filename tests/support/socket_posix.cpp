@@ -43,12 +43,12 @@ Socket& Socket::operator=(Socket&& other) noexcept {
   return *this;
 }
 
-Socket Socket::ListenOnLoopback(int backlog) {
+Socket Socket::ListenOnLoopback(int backlog, int port) {
   Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!socket.valid()) return socket;
   const int on = 1;
   ::setsockopt(Fd(socket.native_), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address = LoopbackAddress(0);
+  sockaddr_in address = LoopbackAddress(port);
   if (::bind(Fd(socket.native_), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(Fd(socket.native_), backlog) != 0) {
     socket.Close();
@@ -131,7 +131,5 @@ void Socket::ResetOnClose() const {
 void Socket::Close() {
   if (valid()) ::close(Fd(Release()));
 }
-
-int UnusedPort() { return Socket::ListenOnLoopback().LocalPort(); }
 
 }  // namespace cuijian::testing

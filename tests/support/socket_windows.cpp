@@ -53,14 +53,14 @@ Socket& Socket::operator=(Socket&& other) noexcept {
   return *this;
 }
 
-Socket Socket::ListenOnLoopback(int backlog) {
+Socket Socket::ListenOnLoopback(int backlog, int port) {
   Socket socket = NewSocket();
   if (!socket.valid()) return socket;
   // A port of this process is never taken over by another (the Winsock default lets it be).
   const BOOL on = TRUE;
   ::setsockopt(Handle(socket.native_), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
                reinterpret_cast<const char*>(&on), sizeof on);
-  sockaddr_in address = LoopbackAddress(0);
+  sockaddr_in address = LoopbackAddress(port);
   if (::bind(Handle(socket.native_), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(Handle(socket.native_), backlog) != 0) {
     socket.Close();
@@ -152,7 +152,5 @@ void Socket::ResetOnClose() const {
 void Socket::Close() {
   if (valid()) ::closesocket(Handle(Release()));
 }
-
-int UnusedPort() { return Socket::ListenOnLoopback().LocalPort(); }
 
 }  // namespace cuijian::testing
