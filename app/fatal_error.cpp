@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/ui_thread_call.h"
+#include "app/window_design.h"
 
 namespace cuijian {
 namespace {
@@ -59,7 +60,8 @@ void FatalError(const char* what) {
     // The UI thread ends the process itself right after the box: were it left to the reporting
     // job thread, the UI thread could meanwhile go on and end the loop on its own terms.
     RunOnUiThread([what] {
-      QMessageBox::critical(nullptr, QStringLiteral("翠简小说下载器"), QString::fromUtf8(what));
+      QMessageBox::critical(nullptr, QString::fromUtf8(design::kWindowTitle),
+                            QString::fromUtf8(what));
       std::fflush(nullptr);
       std::_Exit(kFatalExitCode);
     });

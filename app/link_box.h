@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "app/window_design.h"
+
 namespace cuijian {
 
 /// Opens a web address in the desktop's browser; true when the desktop took it.
@@ -17,9 +19,14 @@ class LinkBox : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr QColor kHoverColour{51, 153, 255};
-  static constexpr QColor kVisitedColour{128, 0, 0};
-  static constexpr QColor kNormalColour{0, 0, 255};
+  static constexpr QColor kHoverColour{design::kLinkHoverColour.red, design::kLinkHoverColour.green,
+                                       design::kLinkHoverColour.blue};
+  static constexpr QColor kVisitedColour{design::kLinkVisitedColour.red,
+                                         design::kLinkVisitedColour.green,
+                                         design::kLinkVisitedColour.blue};
+  static constexpr QColor kNormalColour{design::kLinkNormalColour.red,
+                                        design::kLinkNormalColour.green,
+                                        design::kLinkNormalColour.blue};
 
   LinkBox(const QString& caption, const QString& address, QWidget* parent = nullptr);
 

@@ -14,16 +14,18 @@
 #include "app/link_box.h"
 #include "app/mnemonic_label.h"
 #include "app/ui_thread_call.h"
+#include "app/window_design.h"
 #include "app/window_placement.h"
-#include "engine/book/book_file.h"
 #include "engine/charset/code_page.h"
-#include "engine/sites/site_base_url.h"
-#include "engine/sites/site_rule_file.h"
 
 namespace cuijian {
 namespace {
 
 QString ToQString(const Text& text) { return QString::fromStdString(Cp936ToUtf8(text)); }
+
+void Place(QWidget& widget, const design::Box& box) {
+  widget.setGeometry(box.x, box.y, box.width, box.height);
+}
 
 }  // namespace
 
@@ -31,12 +33,9 @@ MainWindow::MainWindow(WindowOptions options, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      m_siteBaseUrl(options.siteBaseUrl.empty() ? SiteBaseUrl() : std::move(options.siteBaseUrl)),
-      m_outputDirectory(options.outputDirectory.empty() ? RunDirectory()
-                                                        : std::move(options.outputDirectory)),
-      m_jobRunner(std::move(options.jobRunner)) {
+      m_options(WithDefaults(std::move(options))) {
   setObjectName(QStringLiteral("MainWindow"));
-  setWindowTitle(QStringLiteral("翠简小说下载器"));
+  setWindowTitle(QString::fromUtf8(design::kWindowTitle));
   setWindowIcon(QIcon(QStringLiteral(":/cuijian/cuijian_icon.png")));
   // The controls inherit the window's font and palette, so setting them here covers all five.
   setFont(QApplication::font());
@@ -50,29 +49,30 @@ MainWindow::MainWindow(WindowOptions options, QWidget* parent)
   // window manager.
   setFixedSize(kMainWindowOuterSize);
 
-  m_urlEdit = new QLineEdit(ToQString(m_siteBaseUrl + "/43_43821/"), this);
+  m_urlEdit = new QLineEdit(ToQString(m_options.siteBaseUrl + design::kBookPathAtStart), this);
   m_urlEdit->setObjectName(QStringLiteral("编辑框1"));
-  m_urlEdit->setGeometry(64, 16, 216, 24);
+  Place(*m_urlEdit, design::kUrlEdit);
 
-  m_downloadButton = new QPushButton(QStringLiteral("下载"), this);
+  m_downloadButton = new QPushButton(QString::fromUtf8(design::kDownloadCaption), this);
   m_downloadButton->setObjectName(QStringLiteral("按钮1"));
-  m_downloadButton->setGeometry(296, 16, 56, 24);
+  Place(*m_downloadButton, design::kDownloadButton);
   // Enter must not click it: it is no default button, not even while it has the focus.
   m_downloadButton->setAutoDefault(false);
   m_downloadButton->setDefault(false);
   connect(m_downloadButton, &QPushButton::clicked, this, [this] { startJob(); });
 
-  m_captionLabel = new MnemonicLabel(QStringLiteral("小说网址"), this);
+  m_captionLabel = new MnemonicLabel(QString::fromUtf8(design::kCaptionText), this);
   m_captionLabel->setObjectName(QStringLiteral("标签1"));
-  m_captionLabel->setGeometry(7, 20, 48, 16);
+  Place(*m_captionLabel, design::kCaptionLabel);
 
   m_statusLabel = new MnemonicLabel(QString(), this);
   m_statusLabel->setObjectName(QStringLiteral("标签2"));
-  m_statusLabel->setGeometry(12, 63, 340, 24);
+  Place(*m_statusLabel, design::kStatusLabel);
 
-  m_linkBox = new LinkBox(QStringLiteral("翠简官网"), ToQString(m_siteBaseUrl), this);
+  m_linkBox =
+      new LinkBox(QString::fromUtf8(design::kLinkCaption), ToQString(m_options.siteBaseUrl), this);
   m_linkBox->setObjectName(QStringLiteral("超级链接框1"));
-  m_linkBox->setGeometry(64, 112, 96, 24);
+  Place(*m_linkBox, design::kLinkBox);
 
   setTabOrder(m_urlEdit, m_downloadButton);
   m_urlEdit->installEventFilter(this);
@@ -103,7 +103,7 @@ std::string MainWindow::ReadBookUrl() const { return m_urlEdit->text().toStdStri
 void MainWindow::ShowStatus(const Text& text) { m_statusLabel->setText(ToQString(text)); }
 
 BookJob MainWindow::makeJob() {
-  BookJob job;
+  BookJob job = WindowJob(m_options);
   // A job may outlive the window (tests destroy theirs); the guarded pointer is read only on the
   // UI thread, where the window is destroyed, so the check cannot race the destruction.
   QPointer<MainWindow> self(this);
@@ -119,17 +119,10 @@ BookJob MainWindow::makeJob() {
       if (self) self->ShowStatus(text);
     });
   };
-  job.site_base_url = Cp936ToUtf8(m_siteBaseUrl);
-  // The user's site rule files, read anew for each job so that an edited file counts at once.
-  // With no place to warn, a file with a mistake stops a book that rule files would read.
-  sites::RuleFolder rules = sites::ReadSiteRuleFolder(sites::UserRuleFolder());
-  job.rule_files = std::move(rules.rules);
-  if (!rules.bad_files.empty()) job.bad_rule_file = rules.bad_files.front();
-  job.output_directory = m_outputDirectory;
   return job;
 }
 
-bool MainWindow::startJob() { return StartJobThread(makeJob(), m_jobRunner); }
+bool MainWindow::startJob() { return StartJobThread(makeJob(), m_options.jobRunner); }
 
 bool MainWindow::handleWindowKey(const QKeyEvent& key) {
   // The keys count alone; the keypad's Enter carries the keypad flag and is still Enter.

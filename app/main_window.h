@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <string>
 
-#include "app/job_thread.h"
+#include "app/window_job.h"
 #include "engine/job/download_book.h"
 #include "text/text_types.h"
 
@@ -14,16 +14,6 @@ namespace cuijian {
 
 class LinkBox;
 class MnemonicLabel;
-
-/// Where the jobs of a window fetch from and write to.
-struct WindowOptions {
-  /// Scheme and host of the novel site; empty means SiteBaseUrl().
-  Text siteBaseUrl;
-  /// Folder of the book files; empty means RunDirectory().
-  std::string outputDirectory;
-  /// What a job thread runs; empty means DownloadBook.
-  JobRunner jobRunner;
-};
 
 /// The program's only window: the address box, the Download button, the caption, the status
 /// line and the link to the site. Each click on the button starts a download job on a thread of
@@ -65,9 +55,7 @@ class MainWindow : public QWidget {
   /// Sets the client size so that the outer size, frame included, is 380 x 174.
   void fitOuterSize();
 
-  Text m_siteBaseUrl;
-  std::string m_outputDirectory;
-  JobRunner m_jobRunner;
+  WindowOptions m_options;
   QLineEdit* m_urlEdit = nullptr;
   QPushButton* m_downloadButton = nullptr;
   MnemonicLabel* m_captionLabel = nullptr;

@@ -5,10 +5,8 @@
 namespace cuijian {
 
 QPoint CentredTopLeft(const QRect& screen, const QSize& outer) {
-  // Integer division truncates toward zero, which is the rule even when the screen is smaller
-  // than the window and the difference is negative and odd.
-  return {screen.x() + (screen.width() - outer.width()) / 2,
-          screen.y() + (screen.height() - outer.height()) / 2};
+  return {design::CentredStart(screen.x(), screen.width(), outer.width()),
+          design::CentredStart(screen.y(), screen.height(), outer.height())};
 }
 
 QSize ClientSizeForOuter(const QSize& outer, const QMargins& frame) {

@@ -5,10 +5,12 @@
 #include <QRect>
 #include <QSize>
 
+#include "app/window_design.h"
+
 namespace cuijian {
 
 /// Outer size of MainWindow, frame and title bar included.
-inline constexpr QSize kMainWindowOuterSize{380, 174};
+inline constexpr QSize kMainWindowOuterSize{design::kOuterWidth, design::kOuterHeight};
 
 /// Top-left corner of a window of `outer` size centred on `screen` (the whole screen, not the
 /// work area): each half of the difference truncated toward zero. Never fails.
