@@ -11,6 +11,7 @@ struct Box {
   int y;
   int width;
   int height;
+  friend constexpr bool operator==(const Box&, const Box&) = default;
 };
 
 struct Rgb {

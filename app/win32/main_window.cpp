@@ -1,0 +1,252 @@
+#include "app/win32/main_window.h"
+
+#include <new>
+#include <optional>
+#include <utility>
+
+#include "app/job_thread.h"
+#include "app/win32/fatal_error.h"
+#include "app/win32/link_box.h"
+#include "app/win32/mnemonic_label.h"
+#include "app/window_design.h"
+#include "engine/charset/code_page.h"
+#include "engine/windows/wide_text.h"
+
+namespace cuijian::win32 {
+namespace {
+
+constexpr wchar_t kMainWindowClass[] = L"CuijianMainWindow";
+// The program's icon in cuijian.rc.
+constexpr int kIconResource = 1;
+
+std::wstring Wide(std::string_view utf8) { return WideFromUtf8(utf8).value_or(std::wstring()); }
+
+// The edit box's text, asked for as its length and then the text; from another thread each ask
+// waits until the UI thread has answered. Empty for a window that is gone.
+std::string ReadEditText(HWND edit) {
+  for (;;) {
+    const auto length = static_cast<std::size_t>(SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0));
+    std::wstring text(length + 2, L'\0');
+    const auto copied = static_cast<std::size_t>(
+        SendMessageW(edit, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
+    // A text that grew between the two asks fills the buffer: ask again.
+    if (copied <= length) {
+      text.resize(copied);
+      return Utf8FromWide(text);
+    }
+  }
+}
+
+// Sets the label's window text (code page 936); the label repaints it without erasing.
+void SetStatusText(HWND label, const Text& text) {
+  const std::wstring wide = Wide(Cp936ToUtf8(text));
+  SendMessageW(label, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+}
+
+HWND CreateControl(DWORD extended_style, const wchar_t* kind, const std::wstring& text, DWORD style,
+                   const design::Box& box, HWND parent, HINSTANCE instance) {
+  return CreateWindowExW(extended_style, kind, text.c_str(), WS_CHILD | WS_VISIBLE | style, box.x,
+                         box.y, box.width, box.height, parent, nullptr, instance, nullptr);
+}
+
+// An edit box lower than its font and sunken edges needs grows to that height.
+void FitEditToFont(HWND edit, HFONT font) {
+  HDC dc = GetDC(edit);
+  if (dc == nullptr) return;
+  const HGDIOBJ previous = SelectObject(dc, font);
+  TEXTMETRICW metrics{};
+  const bool measured = GetTextMetricsW(dc, &metrics) != 0;
+  SelectObject(dc, previous);
+  ReleaseDC(edit, dc);
+  if (!measured) return;
+  const int needed = metrics.tmHeight + 2 * GetSystemMetrics(SM_CYEDGE);
+  RECT box;
+  GetWindowRect(edit, &box);
+  if (box.bottom - box.top < needed) {
+    SetWindowPos(edit, nullptr, 0, 0, box.right - box.left, needed,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+bool KeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+
+}  // namespace
+
+std::unique_ptr<MainWindow> MainWindow::Create(WindowOptions options) {
+  std::unique_ptr<MainWindow> window(new (std::nothrow) MainWindow(std::move(options)));
+  if (!window || !window->CreateWindowAndControls(GetModuleHandleW(nullptr))) return nullptr;
+  return window;
+}
+
+MainWindow::MainWindow(WindowOptions options) : m_options(WithDefaults(std::move(options))) {}
+
+MainWindow::~MainWindow() {
+  if (m_window == nullptr) return;
+  m_quitOnDestroy = false;
+  DestroyWindow(m_window);
+}
+
+bool MainWindow::CreateWindowAndControls(HINSTANCE instance) {
+  WNDCLASSEXW kind{};
+  kind.cbSize = sizeof kind;
+  kind.lpfnWndProc = Procedure;
+  kind.hInstance = instance;
+  kind.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  kind.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  kind.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
+                                             GetSystemMetrics(SM_CXICON),
+                                             GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+  kind.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource),
+                                               IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+  kind.lpszClassName = kMainWindowClass;
+  if ((RegisterClassExW(&kind) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) ||
+      !RegisterMnemonicLabelClass(instance) || !RegisterLinkBoxClass(instance)) {
+    return false;
+  }
+
+  // A fixed frame with a title, the system menu, the close box and the minimise button.
+  constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+  m_window = CreateWindowExW(WS_EX_APPWINDOW, kMainWindowClass, Wide(design::kWindowTitle).c_str(),
+                             kStyle, CW_USEDEFAULT, CW_USEDEFAULT, design::kOuterWidth,
+                             design::kOuterHeight, nullptr, nullptr, instance, this);
+  if (m_window == nullptr) return false;
+
+  const std::wstring site = Wide(Cp936ToUtf8(m_options.siteBaseUrl));
+  m_urlEdit =
+      CreateControl(WS_EX_CLIENTEDGE, L"EDIT", site + Wide(design::kBookPathAtStart),
+                    WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, design::kUrlEdit, m_window, instance);
+  // Neither the default button nor one that Enter would click; the caption may break onto
+  // further lines.
+  m_downloadButton =
+      CreateControl(0, L"BUTTON", Wide(design::kDownloadCaption),
+                    WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER | BS_MULTILINE,
+                    design::kDownloadButton, m_window, instance);
+  m_captionLabel = CreateControl(0, kMnemonicLabelClass, Wide(design::kCaptionText), 0,
+                                 design::kCaptionLabel, m_window, instance);
+  m_statusLabel = CreateControl(0, kMnemonicLabelClass, std::wstring(), 0, design::kStatusLabel,
+                                m_window, instance);
+  m_linkBox = CreateLinkBox(m_window, design::kLinkBox, Wide(design::kLinkCaption), site);
+  if (m_urlEdit == nullptr || m_downloadButton == nullptr || m_captionLabel == nullptr ||
+      m_statusLabel == nullptr || m_linkBox == nullptr) {
+    return false;
+  }
+  const auto font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  for (HWND control :
+       {m_window, m_urlEdit, m_downloadButton, m_captionLabel, m_statusLabel, m_linkBox}) {
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  }
+  FitEditToFont(m_urlEdit, font);
+  return true;
+}
+
+void MainWindow::ShowCentred() {
+  // The whole primary screen, not its work area.
+  const int left = design::CentredStart(0, GetSystemMetrics(SM_CXSCREEN), design::kOuterWidth);
+  const int top = design::CentredStart(0, GetSystemMetrics(SM_CYSCREEN), design::kOuterHeight);
+  SetWindowPos(m_window, nullptr, left, top, design::kOuterWidth, design::kOuterHeight,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  ShowWindow(m_window, SW_SHOW);
+  UpdateWindow(m_window);
+  SetForegroundWindow(m_window);
+  SetFocus(m_urlEdit);
+}
+
+std::string MainWindow::ReadBookUrl() const { return ReadEditText(m_urlEdit); }
+
+void MainWindow::ShowStatus(const Text& text) const { SetStatusText(m_statusLabel, text); }
+
+BookJob MainWindow::MakeJob() const {
+  BookJob job = WindowJob(m_options);
+  job.ReadBookUrl = [edit = m_urlEdit] { return ReadEditText(edit); };
+  job.ShowStatus = [label = m_statusLabel](const Text& text) { SetStatusText(label, text); };
+  return job;
+}
+
+bool MainWindow::StartJob() const { return StartJobThread(MakeJob(), m_options.jobRunner); }
+
+bool MainWindow::HandleWindowKey(const MSG& message) {
+  if (message.message != WM_KEYDOWN || m_window == nullptr ||
+      (message.hwnd != m_window && !IsChild(m_window, message.hwnd))) {
+    return false;
+  }
+  if (KeyDown(VK_CONTROL) || KeyDown(VK_MENU)) return false;
+  const bool shift = KeyDown(VK_SHIFT);
+  switch (message.wParam) {
+    case VK_TAB: {
+      // Only the address box and the button take the focus, so either direction goes to the
+      // other one. The address box comes with its text selected, as dialog boxes do.
+      const HWND next = GetFocus() == m_urlEdit ? m_downloadButton : m_urlEdit;
+      SetFocus(next);
+      if (next == m_urlEdit) SendMessageW(m_urlEdit, EM_SETSEL, 0, -1);
+      return true;
+    }
+    case VK_ESCAPE:
+      if (shift) return false;
+      PostMessageW(m_window, WM_CLOSE, 0, 0);
+      return true;
+    case VK_RETURN:
+    case VK_F1:
+      return !shift;
+    default:
+      return false;
+  }
+}
+
+LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    self->m_window = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
+  return self->Handle(message, wparam, lparam);
+}
+
+LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (reinterpret_cast<HWND>(lparam) == m_downloadButton && HIWORD(wparam) == BN_CLICKED) {
+        StartJob();
+        return 0;
+      }
+      break;
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) == WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(m_window, focus)) m_lastFocus = focus;
+      } else {
+        SetFocus(m_lastFocus != nullptr ? m_lastFocus : m_urlEdit);
+      }
+      return 0;
+    case WM_DESTROY:
+      if (m_quitOnDestroy) PostQuitMessage(0);
+      return 0;
+    case WM_NCDESTROY: {
+      const HWND window = m_window;
+      m_window = m_urlEdit = m_downloadButton = m_captionLabel = m_statusLabel = m_linkBox =
+          m_lastFocus = nullptr;
+      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+      return DefWindowProcW(window, message, wparam, lparam);
+    }
+    default:
+      break;
+  }
+  return DefWindowProcW(m_window, message, wparam, lparam);
+}
+
+int RunMessageLoop(MainWindow& window) {
+  MSG message;
+  for (;;) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) return static_cast<int>(message.wParam);
+    if (got < 0) return 0;
+    if (message.hwnd == nullptr && message.message == kFatalEndMessage) EndAfterFatalError();
+    if (window.HandleWindowKey(message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+}  // namespace cuijian::win32

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "app/window_job.h"
+#include "engine/job/download_book.h"
+#include "text/text_types.h"
+
+namespace cuijian::win32 {
+
+/// The program's only window, made of native controls: the address box (an EDIT), the Download
+/// button (a BUTTON), the caption and the status line (self-drawn labels) and the link to the
+/// site (a self-drawn link box). Each click on the button starts a download job on a thread of
+/// its own. Members are for the thread that created the window (the UI thread) unless said
+/// otherwise.
+class MainWindow {
+ public:
+  /// Creates the window, hidden, with its five controls for `options` (defaults filled in);
+  /// nullptr when the system refuses the window or any control.
+  static std::unique_ptr<MainWindow> Create(WindowOptions options);
+
+  /// Destroys the window if it still exists; a window destroyed this way does not end the loop.
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  /// Shows the window centred on the primary screen, 380 x 174 pixels outside, with the focus in
+  /// the address box.
+  void ShowCentred();
+
+  /// The address box's text as the user sees it, in UTF-8, untrimmed. Any thread may call it; from
+  /// another thread it waits until the UI thread has answered. Empty once the window is gone.
+  std::string ReadBookUrl() const;
+  /// Makes `text` (code page 936) the status line; an empty text empties it. Any thread may call
+  /// it; it waits until the UI thread has taken the text, which shows at the next repaint.
+  void ShowStatus(const Text& text) const;
+
+  /// A job bound to this window's address box and status line (both by window handle, so a job
+  /// that outlives the window reads an empty address and shows nothing).
+  BookJob MakeJob() const;
+  /// Starts one download job on a new thread; false, with nothing reported, when no thread can
+  /// be made. Never waits for a job.
+  bool StartJob() const;
+
+  /// Takes the window's own keys out of the message loop before the focused control sees them:
+  /// Esc closes the window, Tab and Shift+Tab move the focus between the address box and the
+  /// button, Enter and F1 do nothing. True when `message` was such a key.
+  bool HandleWindowKey(const MSG& message);
+
+  HWND handle() const { return m_window; }
+  HWND urlEdit() const { return m_urlEdit; }
+  HWND downloadButton() const { return m_downloadButton; }
+  HWND captionLabel() const { return m_captionLabel; }
+  HWND statusLabel() const { return m_statusLabel; }
+  HWND linkBox() const { return m_linkBox; }
+
+ private:
+  explicit MainWindow(WindowOptions options);
+  bool CreateWindowAndControls(HINSTANCE instance);
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+
+  WindowOptions m_options;
+  HWND m_window = nullptr;
+  HWND m_urlEdit = nullptr;
+  HWND m_downloadButton = nullptr;
+  HWND m_captionLabel = nullptr;
+  HWND m_statusLabel = nullptr;
+  HWND m_linkBox = nullptr;
+  // The control that had the focus when the window was last deactivated.
+  HWND m_lastFocus = nullptr;
+  // Off while the destructor destroys the window: only a close by the user ends the loop.
+  bool m_quitOnDestroy = true;
+};
+
+/// Runs the calling thread's message loop until WM_QUIT, handing each key to
+/// window.HandleWindowKey before the controls see it; the quit message's code (0 after a normal
+/// close).
+int RunMessageLoop(MainWindow& window);
+
+}  // namespace cuijian::win32

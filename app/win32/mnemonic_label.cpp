@@ -1,0 +1,74 @@
+#include "app/win32/mnemonic_label.h"
+
+#include <string>
+
+namespace cuijian::win32 {
+namespace {
+
+// Draws the whole label into `dc`: on WM_PAINT, and on WM_PRINTCLIENT for a picture of it.
+void Paint(HWND label, HDC dc) {
+  RECT area;
+  GetClientRect(label, &area);
+  FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+  const auto font = reinterpret_cast<HFONT>(GetWindowLongPtrW(label, GWLP_USERDATA));
+  const HGDIOBJ previous_font = font != nullptr ? SelectObject(dc, font) : nullptr;
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 0));
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(label)) + 1, L'\0');
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextW(label, text.data(), static_cast<int>(text.size()))));
+  // Without DT_NOPREFIX, "&" underlines the next character and "&&" draws one "&"; without
+  // DT_WORDBREAK the line is never broken, and the clip to the client area cuts it off.
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area,
+            DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  if (previous_font != nullptr) SelectObject(dc, previous_font);
+}
+
+LRESULT CALLBACK LabelProcedure(HWND label, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      if (HDC dc = BeginPaint(label, &paint)) {
+        Paint(label, dc);
+        EndPaint(label, &paint);
+      }
+      return 0;
+    }
+    case WM_PRINTCLIENT:
+      Paint(label, reinterpret_cast<HDC>(wparam));
+      return 0;
+    case WM_ERASEBKGND:
+      // The paint fills every pixel itself.
+      return 1;
+    case WM_SETFONT:
+      SetWindowLongPtrW(label, GWLP_USERDATA, static_cast<LONG_PTR>(wparam));
+      if (LOWORD(lparam) != 0) InvalidateRect(label, nullptr, FALSE);
+      return 0;
+    case WM_GETFONT:
+      return GetWindowLongPtrW(label, GWLP_USERDATA);
+    case WM_SETTEXT: {
+      const LRESULT result = DefWindowProcW(label, message, wparam, lparam);
+      InvalidateRect(label, nullptr, FALSE);
+      return result;
+    }
+    case WM_NCHITTEST:
+      // Clicks go through to the window beneath, as on any label.
+      return HTTRANSPARENT;
+    default:
+      return DefWindowProcW(label, message, wparam, lparam);
+  }
+}
+
+}  // namespace
+
+bool RegisterMnemonicLabelClass(HINSTANCE instance) {
+  WNDCLASSEXW kind{};
+  kind.cbSize = sizeof kind;
+  kind.lpfnWndProc = LabelProcedure;
+  kind.hInstance = instance;
+  kind.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  kind.lpszClassName = kMnemonicLabelClass;
+  return RegisterClassExW(&kind) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+}  // namespace cuijian::win32

@@ -1,0 +1,34 @@
+#include "app/win32/start_up.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/fatal_error.h"
+#include "app/win32/main_window.h"
+#include "engine/book/book_file.h"
+#include "engine/windows/wide_text.h"
+
+namespace cuijian::win32 {
+
+bool EnterProgramDirectory() {
+  const std::optional<std::wstring> folder = WideFromUtf8(RunDirectory());
+  return folder && !folder->empty() && SetCurrentDirectoryW(folder->c_str()) != 0;
+}
+
+int RunMainWindow() {
+  std::unique_ptr<MainWindow> window = MainWindow::Create({});
+  if (!window) FatalError("无法创建主窗口。");
+  window->ShowCentred();
+  return RunMessageLoop(*window);
+}
+
+void EndProcess(int code) {
+  std::fflush(nullptr);
+  ExitProcess(static_cast<UINT>(code));
+}
+
+}  // namespace cuijian::win32
