@@ -1,27 +1,17 @@
 #!/usr/bin/env bash
-# Runs the Windows test programs of build-windows/ (made by tools/build-windows.sh) under Wine.
+# Runs the Windows test programs of build-windows/ (made by tools/build-windows.sh) under Wine;
+# the window's tests get a display (a private Xvfb when none is set).
 # Usage: tools/test-windows.sh [GoogleTest options, e.g. --gtest_filter=...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=$PWD/build-windows
-
-export WINEPREFIX=$build/wineprefix
-export WINEDEBUG=-all
-export WINEARCH=win64
-# No dialogs and no Mono or Gecko installers while the prefix is made.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# shellcheck source=tools/wine-session.sh
+source tools/wine-session.sh
 
 mapfile -t suites < <(find "$build/tests" -name '*_tests.exe' | sort)
 if [ ${#suites[@]} -eq 0 ]; then
   echo "No test programs in $build/tests: run tools/build-windows.sh first" >&2
   exit 1
 fi
-
-# One Wine server for the whole run, so that each program does not start its own.
-mkdir -p "$WINEPREFIX"
-wineserver -p
-trap 'wineserver -k 2>/dev/null || true' EXIT
-wineboot -i >/dev/null 2>&1 || true
 
 # The known gaps of the Windows build under Wine (tests/wine_gaps.txt), left out and named.
 gaps_file=tests/wine_gaps.txt

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds, and runs every test: the plain build,
 # then the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer, then under
-# ThreadSanitizer, then a short run of every fuzz target.
+# ThreadSanitizer, then a short run of every fuzz target, then the Windows programs: cross-built,
+# their suites run under Wine, and both programs driven from outside as a user would.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh
@@ -19,3 +20,8 @@ done
 
 echo "=== fuzz"
 tests/fuzz/run.sh 15
+
+echo "=== windows"
+tools/build-windows.sh
+tools/test-windows.sh
+tools/check-windows-programs.sh

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Drives the Windows programs of build-windows/ from outside, under Wine, as a user would:
+#  1. cuijian-cli.exe downloads a book from a loopback site (tests/support/serve_book_main.cpp);
+#     the book must equal, byte for byte, the one the Linux cuijian-cli makes of the same site;
+#  2. cuijian.exe opens on a display, gets the address typed into its box, Tab, Space: the same
+#     book must appear next to the program; Esc must then end it with exit code 0.
+# Needs the Linux build (build/, the default preset) for serve_book and the reference program.
+# Usage: tools/check-windows-programs.sh [--screenshot FILE.png]   (the window, under Wine)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+screenshot=""
+if [ "${1:-}" = "--screenshot" ]; then screenshot=$(realpath -m "$2"); fi
+
+serve_book=$PWD/build/tests/serve_book
+linux_cli=$PWD/build/cli/cuijian-cli
+for program in "$serve_book" "$linux_cli" build-windows/cuijian.exe build-windows/cuijian-cli.exe; do
+  if [ ! -x "$program" ] && [ ! -f "$program" ]; then
+    echo "Missing $program: build the default preset and run tools/build-windows.sh first" >&2
+    exit 1
+  fi
+done
+
+# shellcheck source=tools/wine-session.sh
+source tools/wine-session.sh
+work=$(mktemp -d)
+site_input=""
+finish() {
+  [ -n "$site_input" ] && exec {site_input}>&-
+  wine_session_end
+  rm -rf "$work"
+}
+trap finish EXIT
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+# The site serves until its input closes, which happens when this script ends.
+mkfifo "$work/site-input"
+"$serve_book" 40 <"$work/site-input" >"$work/site-address" &
+exec {site_input}>"$work/site-input"
+for _ in $(seq 100); do
+  [ -s "$work/site-address" ] && break
+  sleep 0.1
+done
+address=$(head -1 "$work/site-address")
+[ -n "$address" ] || fail "the loopback site did not start"
+book_name="测试之书.txt"
+echo "=== site at $address"
+
+mkdir -p "$work/linux" "$work/cli" "$work/window"
+(cd "$work/linux" && "$linux_cli" "$address" >/dev/null 2>&1) || true
+[ -s "$work/linux/$book_name" ] || fail "the Linux program made no book"
+
+echo "=== cuijian-cli.exe"
+cp build-windows/cuijian-cli.exe "$work/cli/"
+(cd "$work/cli" && timeout 120 wine cuijian-cli.exe "$address" >"$work/cli.out" 2>&1) ||
+  fail "cuijian-cli.exe ended with code $?: $(tail -3 "$work/cli.out")"
+cmp "$work/linux/$book_name" "$work/cli/$book_name" ||
+  fail "cuijian-cli.exe made another book than the Linux program"
+echo "=== cuijian-cli.exe made the same book"
+
+echo "=== cuijian.exe"
+cp build-windows/cuijian.exe "$work/window/"
+(cd "$work/window" && exec timeout 180 wine cuijian.exe) &
+window_program=$!
+window=""
+for _ in $(seq 300); do
+  window=$(xdotool search --onlyvisible --name '^翠简小说下载器$' 2>/dev/null | head -1) || true
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || fail "the window did not appear"
+# Xvfb has no window manager: the window is given the keyboard directly. The focus is in the
+# address box; End, Shift+Home selects its text, which the typed address replaces.
+xdotool windowfocus --sync "$window"
+sleep 0.5
+xdotool key --window "$window" End shift+Home
+xdotool type --delay 20 "$address"
+xdotool key Tab space
+for _ in $(seq 600); do
+  cmp -s "$work/linux/$book_name" "$work/window/$book_name" && break
+  sleep 0.1
+done
+cmp "$work/linux/$book_name" "$work/window/$book_name" ||
+  fail "the window made no book, or another one than the Linux program"
+echo "=== cuijian.exe made the same book"
+if [ -n "$screenshot" ]; then
+  sleep 1
+  import -window "$window" "$screenshot"
+  echo "=== screenshot in $screenshot"
+fi
+
+xdotool windowfocus --sync "$window"
+xdotool key Escape
+code=0
+wait "$window_program" || code=$?
+[ "$code" -eq 0 ] || fail "Esc ended the window program with code $code"
+echo "=== Esc closed the window, exit code 0"
