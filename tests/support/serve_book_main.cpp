@@ -16,9 +16,11 @@ namespace {
 // that the decode and the cleaning of the page are part of the check.
 std::string ChapterBody(int number) {
   const std::string n = std::to_string(number);
-  return "&nbsp;&nbsp;&nbsp;&nbsp;第" + n + "章的正文，“引号”与 &lt;尖括号&gt; &amp; 符号。<br/>"
+  return "&nbsp;&nbsp;&nbsp;&nbsp;第" + n +
+         "章的正文，“引号”与 &lt;尖括号&gt; &amp; 符号。<br/>"
          "<br/>&nbsp;&nbsp;&nbsp;&nbsp;第二段：€ 与 ¥，全角：ＡＢＣ。<br>"
-         "<p>第三段 " + n + "</p>";
+         "<p>第三段 " +
+         n + "</p>";
 }
 
 }  // namespace
@@ -44,8 +46,9 @@ int main(int argc, char** argv) {
     index += "<dd><a href=\"" + n + ".html\">第" + n + "章 标题" + n + "</a></dd>";
     site.Serve("/book/" + n + ".html",
                "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><div "
-               "class=\"bookname\"><h1>第" + n + "章 标题" + n + "</h1></div><div id=\"content\">" +
-                   ChapterBody(i) + "</div></body></html>");
+               "class=\"bookname\"><h1>第" +
+                   n + "章 标题" + n + "</h1></div><div id=\"content\">" + ChapterBody(i) +
+                   "</div></body></html>");
   }
   index += "</dl></div></body></html>";
   site.Serve("/book/", index);
