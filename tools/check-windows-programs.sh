@@ -62,7 +62,8 @@ echo "=== cuijian-cli.exe made the same book"
 
 echo "=== cuijian.exe"
 cp build-windows/cuijian.exe "$work/window/"
-(cd "$work/window" && exec timeout 180 wine cuijian.exe) &
+# Started from another folder: the book must still land next to the program.
+(cd "$work" && exec timeout 180 wine window/cuijian.exe) &
 window_program=$!
 window=""
 for _ in $(seq 300); do
