@@ -1,5 +1,7 @@
 #include "app/win32/link_box.h"
 
+#include "app/win32/control_class.h"
+
 #include <shellapi.h>
 
 #include <memory>
@@ -34,13 +36,6 @@ COLORREF ColourOf(const design::Rgb& rgb) { return RGB(rgb.red, rgb.green, rgb.b
 COLORREF TextColour(const LinkBoxState& state) {
   if (state.hovered) return ColourOf(design::kLinkHoverColour);
   return ColourOf(state.visited ? design::kLinkVisitedColour : design::kLinkNormalColour);
-}
-
-std::wstring WindowText(HWND window) {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(
-      static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-  return text;
 }
 
 // Draws the whole box into `dc`: on WM_PAINT, and on WM_PRINTCLIENT for a picture of it.
@@ -175,13 +170,8 @@ bool RunCommandLine(std::wstring command_line) {
 }  // namespace
 
 bool RegisterLinkBoxClass(HINSTANCE instance) {
-  WNDCLASSEXW kind{};
-  kind.cbSize = sizeof kind;
-  kind.lpfnWndProc = LinkBoxProcedure;
-  kind.hInstance = instance;
-  // The hand is set on WM_SETCURSOR; no class cursor, so it never flickers to an arrow.
-  kind.lpszClassName = kLinkBoxClass;
-  return RegisterClassExW(&kind) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+  // No class cursor: the hand is set on WM_SETCURSOR, so it never flickers to an arrow.
+  return RegisterControlClass(instance, kLinkBoxClass, LinkBoxProcedure, nullptr);
 }
 
 HWND CreateLinkBox(HWND parent, const design::Box& box, const std::wstring& caption,

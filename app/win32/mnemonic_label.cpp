@@ -1,5 +1,7 @@
 #include "app/win32/mnemonic_label.h"
 
+#include "app/win32/control_class.h"
+
 #include <string>
 
 namespace cuijian::win32 {
@@ -14,9 +16,7 @@ void Paint(HWND label, HDC dc) {
   const HGDIOBJ previous_font = font != nullptr ? SelectObject(dc, font) : nullptr;
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 0));
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(label)) + 1, L'\0');
-  text.resize(
-      static_cast<std::size_t>(GetWindowTextW(label, text.data(), static_cast<int>(text.size()))));
+  const std::wstring text = WindowText(label);
   // Without DT_NOPREFIX, "&" underlines the next character and "&&" draws one "&"; without
   // DT_WORDBREAK the line is never broken, and the clip to the client area cuts it off.
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area,
@@ -62,13 +62,8 @@ LRESULT CALLBACK LabelProcedure(HWND label, UINT message, WPARAM wparam, LPARAM 
 }  // namespace
 
 bool RegisterMnemonicLabelClass(HINSTANCE instance) {
-  WNDCLASSEXW kind{};
-  kind.cbSize = sizeof kind;
-  kind.lpfnWndProc = LabelProcedure;
-  kind.hInstance = instance;
-  kind.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  kind.lpszClassName = kMnemonicLabelClass;
-  return RegisterClassExW(&kind) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+  return RegisterControlClass(instance, kMnemonicLabelClass, LabelProcedure,
+                              LoadCursorW(nullptr, IDC_ARROW));
 }
 
 }  // namespace cuijian::win32

@@ -24,7 +24,6 @@ namespace {
 using testing::ClassOf;
 using testing::PlaceOf;
 using testing::ServeUntil;
-using testing::TextOf;
 
 std::wstring Wide(const std::string& utf8) { return WideFromUtf8(utf8).value_or(L"?"); }
 
@@ -63,7 +62,7 @@ TEST_F(MainWindowTest, IsAFixedTitledWindowCentredOnThePrimaryScreen) {
   ASSERT_NE(window, nullptr);
   window->ShowCentred();
   HWND handle = window->handle();
-  EXPECT_EQ(TextOf(handle), L"翠简小说下载器");
+  EXPECT_EQ(WindowText(handle), L"翠简小说下载器");
   RECT outer;
   GetWindowRect(handle, &outer);
   EXPECT_EQ(outer.right - outer.left, 380);
@@ -114,7 +113,7 @@ TEST_F(MainWindowTest, HoldsTheFiveControlsAsLaidOut) {
     EXPECT_TRUE(PlaceOf(c.control) == c.place)
         << PlaceOf(c.control).x << "," << PlaceOf(c.control).y << " " << PlaceOf(c.control).width
         << "x" << PlaceOf(c.control).height;
-    EXPECT_EQ(TextOf(c.control), c.text);
+    EXPECT_EQ(WindowText(c.control), c.text);
     EXPECT_TRUE(IsWindowVisible(c.control));
     EXPECT_TRUE(IsWindowEnabled(c.control));
     EXPECT_EQ(SendMessageW(c.control, WM_GETFONT, 0, 0), font);
@@ -204,7 +203,7 @@ TEST_F(MainWindowTest, EachClickStartsAJobThatReadsTheBoxAndWritesTheStatusFromI
   EXPECT_TRUE(ran_elsewhere) << "jobs run on threads of their own";
   EXPECT_EQ(read[0], "http://站点/first/ ") << "untrimmed, as the user sees it, in UTF-8";
   EXPECT_EQ(read[1], "http://站点/second/");
-  EXPECT_EQ(TextOf(window->statusLabel()), L"进度 &1 http://站点/second/");
+  EXPECT_EQ(WindowText(window->statusLabel()), L"进度 &1 http://站点/second/");
 }
 
 // Text pixels: dark on the light face colour (the font may be smoothed, so not always pure black).
@@ -264,8 +263,8 @@ TEST_F(MainWindowTest, AClickDownloadsTheBookFromTheTypedAddress) {
   SetWindowTextW(window->urlEdit(), Wide(site.Url(book.index_path)).c_str());
   Click(window->downloadButton());
   const std::wstring done = L"Title=> 下载完成";
-  EXPECT_TRUE(ServeUntil([&] { return TextOf(window->statusLabel()) == done; }, window.get()))
-      << Utf8FromWide(TextOf(window->statusLabel()));
+  EXPECT_TRUE(ServeUntil([&] { return WindowText(window->statusLabel()) == done; }, window.get()))
+      << Utf8FromWide(WindowText(window->statusLabel()));
   EXPECT_EQ(BookFile("Title.txt"), book.ExpectedFile());
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/win32/control_class.h"
 #include "app/win32/main_window.h"
 #include "app/window_design.h"
 
@@ -39,14 +40,6 @@ inline bool ServeUntil(const std::function<bool()>& done, win32::MainWindow* win
     if (std::chrono::steady_clock::now() > end) return false;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   }
-}
-
-/// The window's text.
-inline std::wstring TextOf(HWND window) {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(
-      static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-  return text;
 }
 
 /// The window's class name.
