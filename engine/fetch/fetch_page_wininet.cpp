@@ -1,16 +1,21 @@
-// Page fetch through WinINet, the Windows build's HTTP client. The limits are those of the other
-// builds: WinINet waits at most about a second for each read, and our own steady clock holds the
-// page to the slow-page rule and the page time around its reads.
+// Page fetch through WinINet, the Windows build's HTTP client, used asynchronously: every call
+// that may wait on the network hands its work to WinINet's own threads, and the fetching thread
+// waits for its completion on our own steady clock. That clock holds the fetch to the limits of
+// the other builds (connect time-out, slow-page rule, page time, redirect count, a stop asked
+// for) whatever WinINet's own time-outs do, and a fetch that a limit ends closes its request
+// handle and returns at once, also where closing does not cut short a call already under way.
 #include <windows.h>
 #include <wininet.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/fetch/fetch_common.h"
@@ -25,12 +30,14 @@ using fetch_common::BodyBlocks;
 using fetch_common::Clock;
 using fetch_common::PaceCheck;
 
-// How long one read waits for bytes before it hands control back to the fetch's own clock.
-constexpr DWORD kReadWaitMs = 1000;
 constexpr std::size_t kReadBlock = 64 * 1024;
 // Header values are kept to these lengths, as in the other builds.
 constexpr std::size_t kMaxContentTypeLength = 256;
 constexpr std::size_t kMaxRetryAfterLength = 64;
+// WinINet follows redirects itself; a chain longer than this reaches no page.
+constexpr int kMaxRedirects = 10;
+// How often a fetch waiting for WinINet looks at its limits when nothing else wakes it.
+constexpr std::chrono::milliseconds kCheckInterval{100};
 
 struct InternetCloser {
   void operator()(HINTERNET handle) const { InternetCloseHandle(handle); }
@@ -42,10 +49,10 @@ std::string WinInetReason(DWORD error) {
   return SystemMessage(error, GetModuleHandleW(L"wininet.dll"));
 }
 
-// The process's one WinINet session, with the program's User-Agent and the system's proxy
-// settings; null when it cannot be opened (the next fetch tries again). It is never closed: job
-// threads may still fetch while the process exits, and closing it under them would be a fault;
-// the system frees it with the process.
+// The process's one WinINet session, asynchronous, with the program's User-Agent and the
+// system's proxy settings; null when it cannot be opened (the next fetch tries again). It is
+// never closed: job threads may still fetch while the process exits, and closing it under them
+// would be a fault; the system frees it with the process.
 HINTERNET Session() {
   static std::mutex* const mutex = new std::mutex;
   static InternetHandle* const session = new InternetHandle;
@@ -53,9 +60,46 @@ HINTERNET Session() {
   if (!*session) {
     const std::optional<std::wstring> agent = WideFromUtf8(fetch_common::kUserAgent);
     session->reset(InternetOpenW(agent ? agent->c_str() : L"", INTERNET_OPEN_TYPE_PRECONFIG,
-                                 nullptr, nullptr, 0));
+                                 nullptr, nullptr, INTERNET_FLAG_ASYNC));
   }
   return session->get();
+}
+
+/// `text` with each %XX escape replaced by its byte.
+std::string PercentDecoded(std::string_view text) {
+  const auto hex = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string Base64(std::string_view bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    unsigned value = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      value = value << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+      out += k <= n ? kDigits[value >> (18 - 6 * k) & 0x3F] : '=';
+    }
+  }
+  return out;
 }
 
 /// Where a request goes, in the terms InternetConnectW and HttpOpenRequestW take.
@@ -63,10 +107,11 @@ struct Target {
   bool secure = false;
   std::wstring host;
   INTERNET_PORT port = 0;
-  std::wstring user;
-  std::wstring password;
   std::wstring object;  // path and query
-  std::string key;      // scheme, credentials, host and port: one kept connection each
+  UrlOrigin origin;
+  /// "Basic ..." for the address's user and password; empty when it names none.
+  std::string authorization;
+  std::string key;  // scheme, credentials, host and port: one kept connection each
 };
 
 /// The target of the UTF-8 address `url`; nullopt when it is not an http or https address or a
@@ -97,15 +142,17 @@ std::optional<Target> TargetOf(const std::string& url) {
   Target target;
   target.secure = origin->scheme == "https";
   target.port = static_cast<INTERNET_PORT>(origin->port);
+  target.origin = *origin;
   const std::optional<std::wstring> wide_host = WideFromUtf8(host);
-  const std::optional<std::wstring> wide_user = WideFromUtf8(user);
-  const std::optional<std::wstring> wide_password = WideFromUtf8(password);
   const std::optional<std::wstring> wide_object = WideFromUtf8(object);
-  if (!wide_host || !wide_user || !wide_password || !wide_object) return std::nullopt;
+  if (!wide_host || !wide_object) return std::nullopt;
   target.host = *wide_host;
-  target.user = *wide_user;
-  target.password = *wide_password;
   target.object = *wide_object;
+  // The user and password as the address gives them, escapes undone, as Basic authentication
+  // sent with the first request (not held back until the server asks).
+  if (!user.empty()) {
+    target.authorization = "Basic " + Base64(PercentDecoded(user) + ":" + PercentDecoded(password));
+  }
   target.key = origin->scheme + "://" + parts->userinfo + "@" + origin->host + ":" +
                std::to_string(origin->port);
   return target;
@@ -113,16 +160,99 @@ std::optional<Target> TargetOf(const std::string& url) {
 
 /// A connection handle for `target` in `session`; null with the reason when WinINet refuses.
 InternetHandle Connect(HINTERNET session, const Target& target, std::string* reason) {
-  InternetHandle connect(InternetConnectW(
-      session, target.host.c_str(), target.port,
-      target.user.empty() ? nullptr : target.user.c_str(),
-      target.password.empty() ? nullptr : target.password.c_str(), INTERNET_SERVICE_HTTP, 0, 0));
+  // The address's credentials go out as a header of the request itself (see Perform), so that
+  // WinINet does not also answer a challenge with them.
+  InternetHandle connect(InternetConnectW(session, target.host.c_str(), target.port, nullptr,
+                                          nullptr, INTERNET_SERVICE_HTTP, 0, 0));
   if (!connect) *reason = WinInetReason(GetLastError());
   return connect;
 }
 
 bool SetTimeout(HINTERNET request, DWORD option, DWORD milliseconds) {
   return InternetSetOptionW(request, option, &milliseconds, sizeof(milliseconds));
+}
+
+/// What WinINet's status callback tells about one request, shared by the fetching thread and
+/// the callback, which WinINet calls on its own threads. The callback holds a reference until
+/// the request handle's last notice, so that an operation that the fetch gave up on may still
+/// complete into it; for the same reason the buffers of a pending call live here.
+struct RequestState {
+  std::mutex mutex;
+  std::condition_variable changed;
+  // Set before a call that may go asynchronous; cleared by its completion, which leaves its
+  // result in `succeeded` and `error`.
+  bool pending = false;
+  bool succeeded = false;
+  DWORD error = 0;
+  // Since when WinINet has been setting up a connection; empty once it stands.
+  std::optional<Clock::time_point> connecting_since;
+  int redirects = 0;
+
+  // Fixed before the callback is installed.
+  UrlOrigin origin;
+  bool sends_authorization = false;
+
+  // Written by WinINet for a call that may complete later.
+  std::wstring headers;
+  std::vector<char> block;
+  DWORD read = 0;
+  DWORD available = 0;
+};
+
+/// Takes WinINet's notices for a request whose context is a heap-held reference to its
+/// RequestState; the last notice drops that reference.
+void CALLBACK OnStatus(HINTERNET handle, DWORD_PTR context, DWORD status, void* info,
+                       DWORD /*info_length*/) {
+  auto* const hold = reinterpret_cast<std::shared_ptr<RequestState>*>(context);
+  if (hold == nullptr) return;
+  if (status == INTERNET_STATUS_HANDLE_CLOSING) {
+    delete hold;
+    return;
+  }
+  RequestState& state = **hold;
+  bool drop_authorization = false;
+  bool end_soon = false;
+  {
+    std::lock_guard lock(state.mutex);
+    switch (status) {
+      case INTERNET_STATUS_CONNECTING_TO_SERVER:
+        state.connecting_since = Clock::now();
+        break;
+      case INTERNET_STATUS_CONNECTED_TO_SERVER:
+        state.connecting_since.reset();
+        break;
+      case INTERNET_STATUS_REDIRECT: {
+        ++state.redirects;
+        end_soon = state.redirects > kMaxRedirects;
+        // The address's credentials are for its own origin only, as in the other builds.
+        const std::optional<UrlOrigin> next =
+            info != nullptr ? OriginOf(Utf8FromWide(static_cast<const wchar_t*>(info)))
+                            : std::nullopt;
+        drop_authorization = state.sends_authorization && (!next || !(*next == state.origin));
+        if (drop_authorization) state.sends_authorization = false;
+        break;
+      }
+      case INTERNET_STATUS_REQUEST_COMPLETE: {
+        const auto* result = static_cast<const INTERNET_ASYNC_RESULT*>(info);
+        state.pending = false;
+        state.succeeded = result != nullptr && result->dwResult != 0;
+        state.error = result != nullptr ? result->dwError : ERROR_INTERNET_INTERNAL_ERROR;
+        break;
+      }
+      default:
+        return;
+    }
+  }
+  state.changed.notify_all();
+  // The header goes before WinINet builds the redirected request; a header with no value is
+  // removed. Outside the lock: WinINet takes its own locks.
+  if (drop_authorization) {
+    HttpAddRequestHeadersW(handle, L"Authorization:\r\n", static_cast<DWORD>(-1),
+                           HTTP_ADDREQ_FLAG_REPLACE);
+  }
+  // Past the redirect limit the fetch gives the page up; where closing the handle does not stop
+  // WinINet from following further, the shortest wait for an answer ends it at the next one.
+  if (end_soon) SetTimeout(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, 1);
 }
 
 /// A response header's value as sent; empty when the response has none.
@@ -161,12 +291,83 @@ long long ReadLength(const std::string& value) {
   return n;
 }
 
-std::string PageTimeReason(const FetchLimits& limits) {
-  return "page not whole within " +
-         std::to_string(
-             std::chrono::duration_cast<std::chrono::seconds>(limits.max_page_time).count()) +
-         " s";
+DWORD ClampMs(std::chrono::milliseconds time) {
+  return static_cast<DWORD>(std::clamp<long long>(time.count(), 1, 0x7FFFFFFF));
 }
+
+/// The limits of one fetch on our own clock, and the waits for WinINet's calls under them.
+class Watch {
+ public:
+  Watch(const FetchLimits& limits, std::shared_ptr<RequestState> state)
+      : limits_(limits),
+        state_(std::move(state)),
+        start_(Clock::now()),
+        pace_(limits.slow_window, limits.min_bytes_per_second) {}
+
+  /// How a call ended: its result, or why the fetch ends before it completed.
+  struct Step {
+    bool succeeded = false;
+    DWORD error = 0;
+    bool completed_later = false;  // it went asynchronous and has completed since
+    std::string dropped;           // not empty: a limit ended the fetch first
+  };
+
+  /// Makes the WinINet call `call`, which may go asynchronous, and waits for it to complete
+  /// while the fetch keeps to its limits; `received` is the number of body bytes so far.
+  template <class Call>
+  Step Run(Call call, std::size_t received) {
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->pending = true;
+    }
+    const BOOL done = call();
+    const DWORD error = done ? ERROR_SUCCESS : GetLastError();
+    std::unique_lock lock(state_->mutex);
+    if (done || error != ERROR_IO_PENDING) {
+      state_->pending = false;
+      return {done != FALSE, error, false, {}};
+    }
+    for (;;) {
+      if (!state_->pending) return {state_->succeeded, state_->error, true, {}};
+      std::string why = Verdict(received);
+      if (!why.empty()) return {false, 0, false, std::move(why)};
+      state_->changed.wait_for(lock, kCheckInterval);
+    }
+  }
+
+  /// Why the fetch must end now, with `received` body bytes so far; empty when it may go on.
+  /// The caller holds the state's lock.
+  std::string Verdict(std::size_t received) {
+    const Clock::time_point now = Clock::now();
+    if (limits_.cancel != nullptr && limits_.cancel->load()) return "stopped";
+    if (state_->redirects > kMaxRedirects) {
+      return "more than " + std::to_string(kMaxRedirects) + " redirects";
+    }
+    if (state_->connecting_since && now - *state_->connecting_since >= limits_.connect_timeout) {
+      return "connection not made within " + std::to_string(limits_.connect_timeout.count()) +
+             " ms";
+    }
+    if (now - start_ >= limits_.max_page_time) {
+      return "timed out: page not whole within " + std::to_string(limits_.max_page_time.count()) +
+             " ms";
+    }
+    // A page too slow is dropped, however much of it came.
+    if (!pace_.Keep(received)) return pace_.Reason();
+    return {};
+  }
+
+  /// Verdict, taking the state's lock.
+  std::string Check(std::size_t received) {
+    std::lock_guard lock(state_->mutex);
+    return Verdict(received);
+  }
+
+ private:
+  const FetchLimits& limits_;
+  std::shared_ptr<RequestState> state_;
+  Clock::time_point start_;
+  PaceCheck pace_;
+};
 
 /// One GET of `target` over `connect`: HTTP/1.0 read to the end for our own site's request, or
 /// HTTP/1.1 on a kept connection with compressed bodies for a site session (`family`).
@@ -175,58 +376,78 @@ FetchedPage Perform(HINTERNET connect, const Target& target, const FetchLimits& 
   const auto missing = [](std::string reason) {
     return PageNotFetched(FetchOutcome::kNoResponse, std::move(reason));
   };
+  const auto not_sent = [](DWORD error) {
+    return PageNotFetched(FetchOutcome::kNotSent, WinInetReason(error));
+  };
+  auto state = std::make_shared<RequestState>();
+  state->origin = target.origin;
+  state->sends_authorization = !target.authorization.empty();
+  state->block.resize(kReadBlock);
+  // The request's own header lines, after the Host and User-Agent that WinINet puts first.
+  std::string headers = "Accept: */*\r\n";
+  if (!target.authorization.empty()) headers += "Authorization: " + target.authorization + "\r\n";
+  if (family) headers += "Accept-Encoding: gzip, deflate\r\n";
+  const std::optional<std::wstring> wide_headers = WideFromUtf8(headers);
+  if (!wide_headers) return PageNotFetched(FetchOutcome::kNotSent, "unusable credentials");
+  state->headers = *wide_headers;
+
   // Never answered from the cache nor kept in it; redirects between http and https are followed
   // as between any two addresses; no dialog and no cookie store.
-  DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
-                INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES |
-                INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTP | INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
+  DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI |
+                INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTP |
+                INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
   if (target.secure) flags |= INTERNET_FLAG_SECURE;
   if (family) flags |= INTERNET_FLAG_KEEP_CONNECTION;
-  const wchar_t* accept[] = {L"*/*", nullptr};
-  const InternetHandle request(HttpOpenRequestW(connect, L"GET", target.object.c_str(),
-                                                family ? L"HTTP/1.1" : L"HTTP/1.0", nullptr, accept,
-                                                flags, 0));
-  if (!request) return PageNotFetched(FetchOutcome::kNotSent, WinInetReason(GetLastError()));
+  // The callback's reference to the state, given to WinINet as the request's context.
+  auto* hold = new std::shared_ptr<RequestState>(state);
+  InternetHandle request(HttpOpenRequestW(connect, L"GET", target.object.c_str(),
+                                          family ? L"HTTP/1.1" : L"HTTP/1.0", nullptr, nullptr,
+                                          flags, reinterpret_cast<DWORD_PTR>(hold)));
+  if (!request) {
+    const DWORD error = GetLastError();
+    delete hold;
+    return not_sent(error);
+  }
+  if (InternetSetStatusCallbackW(request.get(), &OnStatus) == INTERNET_INVALID_STATUS_CALLBACK) {
+    // Without a callback no last notice comes to drop the reference.
+    const DWORD error = GetLastError();
+    request.reset();
+    delete hold;
+    return not_sent(error);
+  }
+  // From here on the callback owns `hold`, and the request handle is closed only by `request`.
 
-  const Clock::time_point start = Clock::now();
-  const auto clamp_ms = [](std::chrono::milliseconds time) {
-    return static_cast<DWORD>(std::clamp<long long>(time.count(), 1, 0x7FFFFFFF));
-  };
-  // Until the answer's headers arrive no body byte can, so the first wait is as long as the
-  // slow-page rule's first window, or the page time when no pace is asked for.
-  const std::chrono::milliseconds answer_wait =
+  // WinINet's own waits are set no shorter than ours, so that our clock decides, and not much
+  // longer, so that a call given up on ends soon after in any case.
+  const std::chrono::milliseconds grace{1000};
+  const std::chrono::milliseconds stall =
       limits.min_bytes_per_second > 0
           ? std::min<std::chrono::milliseconds>(
                 std::max(limits.slow_window, std::chrono::seconds(1)), limits.max_page_time)
           : limits.max_page_time;
   bool configured =
       SetTimeout(request.get(), INTERNET_OPTION_CONNECT_TIMEOUT,
-                 clamp_ms(limits.connect_timeout)) &&
-      SetTimeout(request.get(), INTERNET_OPTION_SEND_TIMEOUT, clamp_ms(limits.connect_timeout)) &&
-      SetTimeout(request.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, clamp_ms(answer_wait));
+                 ClampMs(limits.connect_timeout + grace)) &&
+      SetTimeout(request.get(), INTERNET_OPTION_SEND_TIMEOUT, ClampMs(stall + grace)) &&
+      SetTimeout(request.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, ClampMs(stall + grace));
   if (family) {
     BOOL decode = TRUE;
     configured = configured && InternetSetOptionW(request.get(), INTERNET_OPTION_HTTP_DECODING,
                                                   &decode, sizeof(decode));
   }
-  if (!configured) return PageNotFetched(FetchOutcome::kNotSent, WinInetReason(GetLastError()));
+  if (!configured) return not_sent(GetLastError());
 
-  // A stopped job: each read hands control back within about a second, so the stop is seen
-  // before the send and between two reads.
-  const auto stopped = [&limits] { return limits.cancel != nullptr && limits.cancel->load(); };
-  if (stopped()) return missing("stopped");
-  const wchar_t* headers = family ? L"Accept-Encoding: gzip, deflate\r\n" : nullptr;
-  if (!HttpSendRequestW(request.get(), headers, headers ? static_cast<DWORD>(-1) : 0, nullptr, 0)) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_INTERNET_TIMEOUT && Clock::now() - start >= answer_wait) {
-      return missing(limits.min_bytes_per_second > 0 && answer_wait < limits.max_page_time
-                         ? PaceCheck(limits.slow_window, limits.min_bytes_per_second).Reason()
-                         : PageTimeReason(limits));
-    }
-    return missing(WinInetReason(error));
-  }
+  Watch watch(limits, state);
+  if (std::string why = watch.Check(0); !why.empty()) return missing(why);
+  const Watch::Step sent = watch.Run(
+      [&] {
+        return HttpSendRequestW(request.get(), state->headers.c_str(),
+                                static_cast<DWORD>(state->headers.size()), nullptr, 0);
+      },
+      0);
+  if (!sent.dropped.empty()) return missing(sent.dropped);
+  if (!sent.succeeded) return missing(WinInetReason(sent.error));
 
-  if (stopped()) return missing("stopped");
   FetchedPage page;
   DWORD status = 0;
   DWORD status_size = sizeof(status);
@@ -234,39 +455,52 @@ FetchedPage Perform(HINTERNET connect, const Target& target, const FetchLimits& 
                      &status_size, nullptr)) {
     page.status = static_cast<long>(status);
   }
+  // A connection closed before any answer leaves no status line.
+  if (page.status == 0) return missing("no response");
+  // An interim answer taken for the final one: the real answer was not read.
+  if (page.status < 200) return missing("interim answer without the final one");
+  // A redirect with a target that WinINet did not follow (another scheme, an unusable address)
+  // reached no page.
+  if (page.status >= 300 && page.status < 400 &&
+      !HeaderValue(request.get(), HTTP_QUERY_LOCATION, 1).empty()) {
+    return missing("redirect to an unusable address");
+  }
   page.content_type = HeaderValue(request.get(), HTTP_QUERY_CONTENT_TYPE, kMaxContentTypeLength);
   page.retry_after = HeaderValue(request.get(), HTTP_QUERY_RETRY_AFTER, kMaxRetryAfterLength);
   // A compressed body's announced length is that of the compressed bytes.
   const long long announced =
       family ? -1 : ReadLength(HeaderValue(request.get(), HTTP_QUERY_CONTENT_LENGTH, 32));
 
-  // From here on each read hands control back within about a second, so that our own clock
-  // rules a silent or trickling server.
-  SetTimeout(request.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, kReadWaitMs);
-  PaceCheck pace(limits.slow_window, limits.min_bytes_per_second);
   BodyBlocks body(limits.max_body_bytes);
-  std::vector<char> block(kReadBlock);
   std::string broken_reason;
   for (;;) {
-    if (stopped()) return missing("stopped");
-    if (Clock::now() - start > limits.max_page_time) return missing(PageTimeReason(limits));
-    DWORD read = 0;
-    if (!InternetReadFile(request.get(), block.data(), static_cast<DWORD>(block.size()), &read)) {
-      const DWORD error = GetLastError();
-      if (error != ERROR_INTERNET_TIMEOUT) {
-        broken_reason = WinInetReason(error);
-        break;
-      }
-      read = 0;
-    } else if (read == 0) {
-      break;  // the whole body arrived
+    // How much has arrived: once WinINet holds some, the read below takes exactly that much
+    // and returns at once, so that a trickle is seen as it comes.
+    const Watch::Step asked = watch.Run(
+        [&] { return InternetQueryDataAvailable(request.get(), &state->available, 0, 0); },
+        body.size());
+    if (!asked.dropped.empty()) return missing(asked.dropped);
+    if (!asked.succeeded) {
+      broken_reason = WinInetReason(asked.error);
+      break;
     }
-    if (read > 0 && !body.Append(block.data(), read, announced)) {
+    if (asked.completed_later) continue;  // asked again, now answered from what arrived
+    if (state->available == 0) break;     // the whole body arrived
+    const DWORD want = std::min<DWORD>(state->available, static_cast<DWORD>(state->block.size()));
+    const Watch::Step got = watch.Run(
+        [&] { return InternetReadFile(request.get(), state->block.data(), want, &state->read); },
+        body.size());
+    if (!got.dropped.empty()) return missing(got.dropped);
+    if (!got.succeeded) {
+      broken_reason = WinInetReason(got.error);
+      break;
+    }
+    if (state->read == 0) break;
+    if (!body.Append(state->block.data(), state->read, announced)) {
       return PageNotFetched(FetchOutcome::kTooLarge,
                             fetch_common::TooLargeReason(limits.max_body_bytes));
     }
-    // A page too slow is dropped, however much of it came.
-    if (!pace.Keep(body.size())) return missing(pace.Reason());
+    if (std::string why = watch.Check(body.size()); !why.empty()) return missing(why);
   }
 
   std::optional<Bytes> joined = body.Join();

@@ -85,6 +85,31 @@ TEST_F(FetchPageTest, UrlCredentialsReachTheServerAsBasicAuthentication) {
       << server.requests()[0];
 }
 
+// Credentials of the address are for its own origin: a redirect to another port does not take
+// them along, one within the origin does.
+TEST_F(FetchPageTest, UrlCredentialsStayWithTheirOrigin) {
+  LoopbackServer elsewhere(Reply("HTTP/1.0 200 OK\r\n\r\nelsewhere"));
+  const std::string away = elsewhere.base_url() + "/b";
+  LoopbackServer server([away](Connection& c) {
+    if (c.request().rfind("GET /same ", 0) == 0) {
+      c.Send("HTTP/1.0 302 Found\r\nLocation: /b\r\n\r\n");
+    } else if (c.request().rfind("GET /away ", 0) == 0) {
+      c.Send("HTTP/1.0 302 Found\r\nLocation: " + away + "\r\n\r\n");
+    } else {
+      c.Send("HTTP/1.0 200 OK\r\n\r\nhere");
+    }
+  });
+  const std::string base = "http://reader:secret@127.0.0.1:" + std::to_string(server.port());
+  const std::string authorization = "\r\nAuthorization: Basic cmVhZGVyOnNlY3JldA==\r\n";
+  EXPECT_EQ(AsString(FetchPage(base + "/same")), "here");
+  EXPECT_EQ(AsString(FetchPage(base + "/away")), "elsewhere");
+  ASSERT_EQ(server.requests().size(), 3u);
+  EXPECT_NE(server.requests()[1].find(authorization), std::string::npos) << server.requests()[1];
+  ASSERT_EQ(elsewhere.requests().size(), 1u);
+  EXPECT_EQ(elsewhere.requests()[0].find("Authorization"), std::string::npos)
+      << elsewhere.requests()[0];
+}
+
 struct ResponseCase {
   const char* name;
   std::string response;  // what the server sends before it closes in order
