@@ -15,7 +15,9 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 wine_session_xvfb=""
 wine_session_end() {
+  # Waits until the server is gone, so that the next script's server can start.
   wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
   if [ -n "$wine_session_xvfb" ]; then kill "$wine_session_xvfb" 2>/dev/null || true; fi
 }
 trap wine_session_end EXIT
@@ -35,7 +37,8 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 mkdir -p "$WINEPREFIX"
-wineserver -p
+# A server still running for this prefix (one that another run left) is used as it is.
+wineserver -p 2>/dev/null || true
 wineboot -i >/dev/null 2>&1 || true
 if [ ! -f "$WINEPREFIX/.cuijian-fonts" ]; then
   for font in "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma" "Microsoft Sans Serif" "SimSun"; do
