@@ -72,9 +72,9 @@ bool KeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 }  // namespace
 
-std::unique_ptr<MainWindow> MainWindow::Create(WindowOptions options) {
+std::unique_ptr<MainWindow> MainWindow::create(WindowOptions options) {
   std::unique_ptr<MainWindow> window(new (std::nothrow) MainWindow(std::move(options)));
-  if (!window || !window->CreateWindowAndControls(GetModuleHandleW(nullptr))) return nullptr;
+  if (!window || !window->createWindowAndControls(GetModuleHandleW(nullptr))) return nullptr;
   return window;
 }
 
@@ -86,10 +86,10 @@ MainWindow::~MainWindow() {
   DestroyWindow(m_window);
 }
 
-bool MainWindow::CreateWindowAndControls(HINSTANCE instance) {
+bool MainWindow::createWindowAndControls(HINSTANCE instance) {
   WNDCLASSEXW kind{};
   kind.cbSize = sizeof kind;
-  kind.lpfnWndProc = Procedure;
+  kind.lpfnWndProc = procedure;
   kind.hInstance = instance;
   kind.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   kind.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
@@ -140,7 +140,7 @@ bool MainWindow::CreateWindowAndControls(HINSTANCE instance) {
   return true;
 }
 
-void MainWindow::ShowCentred() {
+void MainWindow::showCentred() {
   // The whole primary screen, not its work area.
   const int left = design::CentredStart(0, GetSystemMetrics(SM_CXSCREEN), design::kOuterWidth);
   const int top = design::CentredStart(0, GetSystemMetrics(SM_CYSCREEN), design::kOuterHeight);
@@ -156,16 +156,16 @@ std::string MainWindow::ReadBookUrl() const { return ReadEditText(m_urlEdit); }
 
 void MainWindow::ShowStatus(const Text& text) const { SetStatusText(m_statusLabel, text); }
 
-BookJob MainWindow::MakeJob() const {
+BookJob MainWindow::makeJob() const {
   BookJob job = WindowJob(m_options);
   job.ReadBookUrl = [edit = m_urlEdit] { return ReadEditText(edit); };
   job.ShowStatus = [label = m_statusLabel](const Text& text) { SetStatusText(label, text); };
   return job;
 }
 
-bool MainWindow::StartJob() const { return StartJobThread(MakeJob(), m_options.jobRunner); }
+bool MainWindow::startJob() const { return StartJobThread(makeJob(), m_options.jobRunner); }
 
-bool MainWindow::HandleWindowKey(const MSG& message) {
+bool MainWindow::handleWindowKey(const MSG& message) {
   if (message.message != WM_KEYDOWN || m_window == nullptr ||
       (message.hwnd != m_window && !IsChild(m_window, message.hwnd))) {
     return false;
@@ -193,7 +193,7 @@ bool MainWindow::HandleWindowKey(const MSG& message) {
   }
 }
 
-LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK MainWindow::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
     auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
     self->m_window = window;
@@ -201,14 +201,14 @@ LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wparam,
   }
   auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
-  return self->Handle(message, wparam, lparam);
+  return self->onMessage(message, wparam, lparam);
 }
 
-LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT MainWindow::onMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_COMMAND:
       if (reinterpret_cast<HWND>(lparam) == m_downloadButton && HIWORD(wparam) == BN_CLICKED) {
-        StartJob();
+        startJob();
         return 0;
       }
       break;
@@ -243,7 +243,7 @@ int RunMessageLoop(MainWindow& window) {
     if (got == 0) return static_cast<int>(message.wParam);
     if (got < 0) return 0;
     if (message.hwnd == nullptr && message.message == kFatalEndMessage) EndAfterFatalError();
-    if (window.HandleWindowKey(message)) continue;
+    if (window.handleWindowKey(message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }

@@ -20,7 +20,7 @@ class MainWindow {
  public:
   /// Creates the window, hidden, with its five controls for `options` (defaults filled in);
   /// nullptr when the system refuses the window or any control.
-  static std::unique_ptr<MainWindow> Create(WindowOptions options);
+  static std::unique_ptr<MainWindow> create(WindowOptions options);
 
   /// Destroys the window if it still exists; a window destroyed this way does not end the loop.
   ~MainWindow();
@@ -29,7 +29,7 @@ class MainWindow {
 
   /// Shows the window centred on the primary screen, 380 x 174 pixels outside, with the focus in
   /// the address box.
-  void ShowCentred();
+  void showCentred();
 
   /// The address box's text as the user sees it, in UTF-8, untrimmed. Any thread may call it; from
   /// another thread it waits until the UI thread has answered. Empty once the window is gone.
@@ -40,15 +40,15 @@ class MainWindow {
 
   /// A job bound to this window's address box and status line (both by window handle, so a job
   /// that outlives the window reads an empty address and shows nothing).
-  BookJob MakeJob() const;
+  BookJob makeJob() const;
   /// Starts one download job on a new thread; false, with nothing reported, when no thread can
   /// be made. Never waits for a job.
-  bool StartJob() const;
+  bool startJob() const;
 
   /// Takes the window's own keys out of the message loop before the focused control sees them:
   /// Esc closes the window, Tab and Shift+Tab move the focus between the address box and the
   /// button, Enter and F1 do nothing. True when `message` was such a key.
-  bool HandleWindowKey(const MSG& message);
+  bool handleWindowKey(const MSG& message);
 
   HWND handle() const { return m_window; }
   HWND urlEdit() const { return m_urlEdit; }
@@ -59,9 +59,9 @@ class MainWindow {
 
  private:
   explicit MainWindow(WindowOptions options);
-  bool CreateWindowAndControls(HINSTANCE instance);
-  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+  bool createWindowAndControls(HINSTANCE instance);
+  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT onMessage(UINT message, WPARAM wparam, LPARAM lparam);
 
   WindowOptions m_options;
   HWND m_window = nullptr;
@@ -77,7 +77,7 @@ class MainWindow {
 };
 
 /// Runs the calling thread's message loop until WM_QUIT, handing each key to
-/// window.HandleWindowKey before the controls see it; the quit message's code (0 after a normal
+/// window.handleWindowKey before the controls see it; the quit message's code (0 after a normal
 /// close).
 int RunMessageLoop(MainWindow& window);
 

@@ -20,9 +20,9 @@ bool EnterProgramDirectory() {
 }
 
 int RunMainWindow() {
-  std::unique_ptr<MainWindow> window = MainWindow::Create({});
+  std::unique_ptr<MainWindow> window = MainWindow::create({});
   if (!window) FatalError("无法创建主窗口。");
-  window->ShowCentred();
+  window->showCentred();
   return RunMessageLoop(*window);
 }
 

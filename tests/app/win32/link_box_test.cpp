@@ -27,7 +27,7 @@ struct LinkBoxTest : ::testing::Test {
   void SetUp() override {
     WindowOptions options;
     options.siteBaseUrl = "http://127.0.0.1:9";
-    window = MainWindow::Create(std::move(options));
+    window = MainWindow::create(std::move(options));
     ASSERT_NE(window, nullptr);
     box = window->linkBox();
     SetLinkOpener(box, [this](const std::wstring& address) {

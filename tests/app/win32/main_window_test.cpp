@@ -34,7 +34,7 @@ struct MainWindowTest : ::testing::Test {
     options.siteBaseUrl = std::move(base);
     options.outputDirectory = folder.path();
     options.jobRunner = std::move(run);
-    std::unique_ptr<MainWindow> window = MainWindow::Create(std::move(options));
+    std::unique_ptr<MainWindow> window = MainWindow::create(std::move(options));
     EXPECT_NE(window, nullptr);
     return window;
   }
@@ -45,7 +45,7 @@ struct MainWindowTest : ::testing::Test {
     keys[VK_SHIFT] = shift ? 0x80 : 0;
     SetKeyboardState(keys);
     MSG message{GetFocus(), WM_KEYDOWN, key, 1, 0, {}};
-    const bool taken = window.HandleWindowKey(message);
+    const bool taken = window.handleWindowKey(message);
     keys[VK_SHIFT] = 0;
     SetKeyboardState(keys);
     return taken;
@@ -60,7 +60,7 @@ struct MainWindowTest : ::testing::Test {
 TEST_F(MainWindowTest, IsAFixedTitledWindowCentredOnThePrimaryScreen) {
   auto window = Make();
   ASSERT_NE(window, nullptr);
-  window->ShowCentred();
+  window->showCentred();
   HWND handle = window->handle();
   EXPECT_EQ(WindowText(handle), L"翠简小说下载器");
   RECT outer;
@@ -87,7 +87,7 @@ TEST_F(MainWindowTest, IsAFixedTitledWindowCentredOnThePrimaryScreen) {
 TEST_F(MainWindowTest, HoldsTheFiveControlsAsLaidOut) {
   auto window = Make();
   ASSERT_NE(window, nullptr);
-  window->ShowCentred();
+  window->showCentred();
   const std::wstring site = Wide(Cp936ToUtf8(SiteBaseUrl()));
   const struct {
     const char* name;
@@ -135,7 +135,7 @@ TEST_F(MainWindowTest, WindowKeysMoveTheFocusCloseOrDoNothing) {
   std::atomic<int> jobs{0};
   auto window = Make([&](const BookJob&) { ++jobs; });
   ASSERT_NE(window, nullptr);
-  window->ShowCentred();
+  window->showCentred();
   HWND edit = window->urlEdit();
   HWND button = window->downloadButton();
   const struct {
@@ -172,7 +172,7 @@ TEST_F(MainWindowTest, WindowKeysMoveTheFocusCloseOrDoNothing) {
 TEST_F(MainWindowTest, ReactivationGivesTheFocusBackToTheControlThatHadIt) {
   auto window = Make();
   ASSERT_NE(window, nullptr);
-  window->ShowCentred();
+  window->showCentred();
   SetFocus(window->downloadButton());
   SendMessageW(window->handle(), WM_ACTIVATE, WA_INACTIVE, 0);
   SetFocus(nullptr);
@@ -193,7 +193,7 @@ TEST_F(MainWindowTest, EachClickStartsAJobThatReadsTheBoxAndWritesTheStatusFromI
     ++done;
   });
   ASSERT_NE(window, nullptr);
-  window->ShowCentred();
+  window->showCentred();
   SetWindowTextW(window->urlEdit(), L"http://站点/first/ ");
   Click(window->downloadButton());
   ASSERT_TRUE(ServeUntil([&] { return done == 1; }, window.get()));
@@ -218,7 +218,7 @@ bool HoldsInk(const std::vector<COLORREF>& picture) {
 TEST_F(MainWindowTest, StatusLineShowsMnemonicsAndIsCutOffNotWrapped) {
   auto window = Make();
   ASSERT_NE(window, nullptr);
-  window->ShowCentred();
+  window->showCentred();
   HWND label = window->statusLabel();
   window->ShowStatus(std::string(300, 'l'));
   const std::vector<COLORREF> long_line = testing::PictureOf(label);
@@ -243,7 +243,7 @@ TEST_F(MainWindowTest, StatusLineShowsMnemonicsAndIsCutOffNotWrapped) {
 TEST_F(MainWindowTest, JobCallsDoNothingOnceTheWindowIsGone) {
   auto window = Make();
   ASSERT_NE(window, nullptr);
-  const BookJob job = window->MakeJob();
+  const BookJob job = window->makeJob();
   window.reset();
   std::string url = "unread";
   std::thread([&] {
@@ -259,7 +259,7 @@ TEST_F(MainWindowTest, AClickDownloadsTheBookFromTheTypedAddress) {
   testing::ServeBook(site, book);
   auto window = Make({}, site.base_url());
   ASSERT_NE(window, nullptr);
-  window->ShowCentred();
+  window->showCentred();
   SetWindowTextW(window->urlEdit(), Wide(site.Url(book.index_path)).c_str());
   Click(window->downloadButton());
   const std::wstring done = L"Title=> 下载完成";

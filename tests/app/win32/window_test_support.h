@@ -32,7 +32,7 @@ inline bool ServeUntil(const std::function<bool()>& done, win32::MainWindow* win
         last_quit_code = static_cast<long long>(message.wParam);
         continue;
       }
-      if (window != nullptr && window->HandleWindowKey(message)) continue;
+      if (window != nullptr && window->handleWindowKey(message)) continue;
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }
