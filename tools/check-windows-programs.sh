@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Drives the Windows programs of build-windows/ from outside, under Wine, as a user would:
-#  1. cuijian-cli.exe downloads a book from a loopback site (tests/support/serve_book_main.cpp);
-#     the book must equal, byte for byte, the one the Linux cuijian-cli makes of the same site;
+#  1. cuijian-cli.exe downloads two books from a loopback site (tests/support/serve_book_main.cpp),
+#     one of the common template and one of our own site's markup (with --site-base); each book,
+#     its status lines and the exit code must equal, byte for byte, what the Linux cuijian-cli
+#     makes of the same site;
 #  2. cuijian.exe opens on a display, gets the address typed into its box, Tab, Space: the same
 #     book must appear next to the program; Esc must then end it with exit code 0.
 # Needs the Linux build (build/, the default preset) for serve_book and the reference program.
@@ -43,24 +45,46 @@ for _ in $(seq 100); do
   [ -s "$work/site-address" ] && break
   sleep 0.1
 done
-address=$(head -1 "$work/site-address")
-[ -n "$address" ] || fail "the loopback site did not start"
+address=$(sed -n 1p "$work/site-address")
+own_address=$(sed -n 2p "$work/site-address")
+[ -n "$own_address" ] || fail "the loopback site did not start"
+site_base=${own_address%/Own/*}
 book_name="测试之书.txt"
-echo "=== site at $address"
+echo "=== site at $address and $own_address"
 
-mkdir -p "$work/linux" "$work/cli" "$work/window"
-(cd "$work/linux" && "$linux_cli" "$address" >/dev/null 2>&1) || true
-[ -s "$work/linux/$book_name" ] || fail "the Linux program made no book"
+# Runs one program in folder $1 with the rest as its arguments; leaves its standard output,
+# standard error and exit code in that folder (out, err, code), the book beside them.
+run_in() {
+  local folder=$1
+  shift
+  mkdir -p "$folder"
+  local code=0
+  (cd "$folder" && timeout 120 "$@" >out 2>err) || code=$?
+  echo "$code" >"$folder/code"
+}
 
 echo "=== cuijian-cli.exe"
-cp build-windows/cuijian-cli.exe "$work/cli/"
-(cd "$work/cli" && timeout 120 wine cuijian-cli.exe "$address" >"$work/cli.out" 2>&1) ||
-  fail "cuijian-cli.exe ended with code $?: $(tail -3 "$work/cli.out")"
-cmp "$work/linux/$book_name" "$work/cli/$book_name" ||
-  fail "cuijian-cli.exe made another book than the Linux program"
-echo "=== cuijian-cli.exe made the same book"
+cp build-windows/cuijian-cli.exe "$work/"
+for book in template own; do
+  if [ "$book" = template ]; then
+    arguments=("$address")
+    file=$book_name
+  else
+    arguments=(--site-base "$site_base" "$own_address")
+    file=Own.txt
+  fi
+  run_in "$work/linux-$book" "$linux_cli" "${arguments[@]}"
+  run_in "$work/cli-$book" wine "$work/cuijian-cli.exe" "${arguments[@]}"
+  [ -s "$work/linux-$book/$file" ] || fail "the Linux program made no $book book"
+  for part in "$file" out err code; do
+    cmp "$work/linux-$book/$part" "$work/cli-$book/$part" ||
+      fail "cuijian-cli.exe differs from the Linux program on the $book book: $part"
+  done
+done
+echo "=== cuijian-cli.exe made the same books, status lines and exit codes"
 
 echo "=== cuijian.exe"
+mkdir -p "$work/window"
 cp build-windows/cuijian.exe "$work/window/"
 # Started from another folder: the book must still land next to the program.
 (cd "$work" && exec timeout 180 wine window/cuijian.exe) &
@@ -80,10 +104,10 @@ xdotool key --window "$window" End shift+Home
 xdotool type --delay 20 "$address"
 xdotool key Tab space
 for _ in $(seq 600); do
-  cmp -s "$work/linux/$book_name" "$work/window/$book_name" && break
+  cmp -s "$work/linux-template/$book_name" "$work/window/$book_name" && break
   sleep 0.1
 done
-cmp "$work/linux/$book_name" "$work/window/$book_name" ||
+cmp "$work/linux-template/$book_name" "$work/window/$book_name" ||
   fail "the window made no book, or another one than the Linux program"
 echo "=== cuijian.exe made the same book"
 if [ -n "$screenshot" ]; then

@@ -1,13 +1,16 @@
-// serve_book: serves a book of the common novel-site template on a loopback port, for checks that
-// drive a whole program from outside (the Windows programs under Wine). It prints the address of
-// the book's chapter-index page on a line of its own and serves until its standard input closes.
-// Usage: serve_book [CHAPTERS]   (default 30; 1 to 5000)
+// serve_book: serves two books on a loopback port, for checks that drive a whole program from
+// outside (the Windows programs under Wine): one of the common novel-site template at /book/ and
+// one in our own site's markup at /Own/ (read as our own site when the port's address is given as
+// the site base). It prints the addresses of the two chapter-index pages, one a line, and serves
+// until its standard input closes.
+// Usage: serve_book [CHAPTERS]   (default 30; 1 to 5000; the template book's chapters)
 
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
+#include "tests/support/book_pages.h"
 #include "tests/support/loopback_server.h"
 
 namespace {
@@ -52,7 +55,9 @@ int main(int argc, char** argv) {
   }
   index += "</dl></div></body></html>";
   site.Serve("/book/", index);
-  std::cout << site.Url("/book/") << std::endl;
+  const cuijian::testing::Book own = cuijian::testing::MakeBook("Own", 40, 3);
+  cuijian::testing::ServeBook(site, own);
+  std::cout << site.Url("/book/") << "\n" << site.Url(own.index_path) << std::endl;
   // Serve until whoever started us closes our input.
   std::string line;
   while (std::getline(std::cin, line)) {
