@@ -11,7 +11,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 screenshot=""
-if [ "${1:-}" = "--screenshot" ]; then screenshot=$(realpath -m "$2"); fi
+if [ "${1:-}" = "--screenshot" ]; then
+  if [ -z "${2:-}" ]; then
+    echo "usage: tools/check-windows-programs.sh [--screenshot FILE.png]" >&2
+    exit 2
+  fi
+  screenshot=$(realpath -m "$2")
+  tools/deps.sh imagemagick
+fi
 
 serve_book=$PWD/build/tests/serve_book
 linux_cli=$PWD/build/cli/cuijian-cli

@@ -2,7 +2,8 @@
 # prefix in build-windows/wineprefix, one Wine server kept alive for the whole run (else every
 # program starts its own, about a second each), a display (a private Xvfb when none is set), and
 # a Chinese font in place of the Windows fonts, so that the window shows its Chinese texts.
-# After sourcing: $build is build-windows/ (absolute); wine_session_end is run on exit.
+# After sourcing: $build is build-windows/ (absolute); wine_session_end runs on exit, also when
+# the script is interrupted, and ends the Wine server and the private Xvfb.
 
 tools/deps.sh wine wine64 fonts-wine xvfb xdotool fonts-wqy-microhei
 
@@ -15,35 +16,54 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 wine_session_xvfb=""
 wine_session_end() {
-  # Waits until the server is gone, so that the next script's server can start.
+  # Waits (not forever) until the server is gone, so that the next script's server can start;
+  # the display goes after the programs that use it.
   wineserver -k 2>/dev/null || true
-  wineserver -w 2>/dev/null || true
-  if [ -n "$wine_session_xvfb" ]; then kill "$wine_session_xvfb" 2>/dev/null || true; fi
+  timeout 30 wineserver -w 2>/dev/null || true
+  if [ -n "$wine_session_xvfb" ]; then
+    kill "$wine_session_xvfb" 2>/dev/null || true
+    wait "$wine_session_xvfb" 2>/dev/null || true
+    wine_session_xvfb=""
+  fi
 }
 trap wine_session_end EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+trap 'exit 141' PIPE
 
 if [ -z "${DISPLAY:-}" ]; then
-  for number in $(seq 90 120); do
-    [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] && continue
-    Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    wine_session_xvfb=$!
-    export DISPLAY=":$number"
-    break
-  done
-  for _ in $(seq 50); do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  # Xvfb picks a free display itself and writes its number to the descriptor given.
+  display_file=$(mktemp)
+  exec {display_fd}>"$display_file"
+  Xvfb -displayfd "$display_fd" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  wine_session_xvfb=$!
+  exec {display_fd}>&-
+  for _ in $(seq 100); do
+    [ -s "$display_file" ] && break
     sleep 0.1
   done
+  display_number=$(head -1 "$display_file")
+  rm -f "$display_file"
+  if [ -z "$display_number" ] || ! kill -0 "$wine_session_xvfb" 2>/dev/null; then
+    echo "Xvfb did not start: no display for the window" >&2
+    exit 1
+  fi
+  export DISPLAY=":$display_number"
+  if ! xdotool getdisplaygeometry >/dev/null 2>&1; then
+    echo "Xvfb on $DISPLAY does not answer" >&2
+    exit 1
+  fi
 fi
 
 mkdir -p "$WINEPREFIX"
-# A server still running for this prefix (one that another run left) is used as it is.
+# A server still running for this prefix (one that another run left) is used, and ended with ours.
 wineserver -p 2>/dev/null || true
 wineboot -i >/dev/null 2>&1 || true
 if [ ! -f "$WINEPREFIX/.cuijian-fonts" ]; then
   for font in "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma" "Microsoft Sans Serif" "SimSun"; do
     wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$font" /d "WenQuanYi Micro Hei" /f \
-      >/dev/null 2>&1
+      >/dev/null 2>&1 || echo "Could not set the font for $font: Chinese may not show" >&2
   done
   touch "$WINEPREFIX/.cuijian-fonts"
 fi
