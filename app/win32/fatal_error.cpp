@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "app/fatal_error.h"
@@ -12,11 +13,17 @@
 namespace cuijian {
 namespace {
 
-// The thread that installed the handler (the UI thread), and the thread that reports the fatal
-// error: the first one to meet one wins, the others wait for the process to end. Atomic, so no
-// lock is needed.
+// The UI thread (the one that installed the handler), the window that ends the process, and the
+// thread that reports the fatal error: the first one to meet one wins, the others wait for the
+// process to end. Atomic, so no lock is needed.
 std::atomic<DWORD> ui_thread{0};
+std::atomic<HWND> end_window{nullptr};
 std::atomic<DWORD> reporting_thread{0};
+
+// The box's title and the out-of-memory text, made at start-up: when memory has run out, making
+// them could fail.
+const std::wstring* box_title = nullptr;
+const std::wstring* out_of_memory_text = nullptr;
 
 void OutOfMemory() { FatalError(kOutOfMemoryMessage); }
 
@@ -24,10 +31,15 @@ void OutOfMemory() { FatalError(kOutOfMemoryMessage); }
 
 namespace win32 {
 
-void EndAfterFatalError() {
+void SetFatalEndWindow(HWND window) { end_window.store(window); }
+
+void EndProcessNow(UINT code) {
   std::fflush(nullptr);
-  ExitProcess(kFatalExitCode);
+  TerminateProcess(GetCurrentProcess(), code);
+  ExitProcess(code);  // not reached
 }
+
+void EndAfterFatalError() { EndProcessNow(kFatalExitCode); }
 
 }  // namespace win32
 
@@ -46,12 +58,17 @@ void FatalError(const char* what) {
   }
   std::fputs(what, stderr);
   std::fputc('\n', stderr);
-  const std::wstring text = WideFromUtf8(what).value_or(L"Fatal error");
-  const std::wstring title = WideFromUtf8(design::kWindowTitle).value_or(L"");
+  const std::wstring* shown = what == kOutOfMemoryMessage ? out_of_memory_text : nullptr;
+  std::wstring converted;
+  if (shown == nullptr) {
+    converted = WideFromUtf8(what).value_or(L"Fatal error");
+    shown = &converted;
+  }
   // No owner window: the UI thread goes on serving the window while the box is up.
-  MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
-  const DWORD ui = ui_thread.load();
-  if (on_ui_thread || ui == 0 || !PostThreadMessageW(ui, win32::kFatalEndMessage, 0, 0)) {
+  MessageBoxW(nullptr, shown->c_str(), box_title != nullptr ? box_title->c_str() : L"",
+              MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  const HWND window = end_window.load();
+  if (on_ui_thread || window == nullptr || !PostMessageW(window, win32::kFatalEndMessage, 0, 0)) {
     win32::EndAfterFatalError();
   }
   for (;;) Sleep(INFINITE);
@@ -59,6 +76,9 @@ void FatalError(const char* what) {
 
 void InstallFatalErrorHandler() {
   ui_thread.store(GetCurrentThreadId());
+  // Made once and kept for the life of the process.
+  box_title = new std::wstring(WideFromUtf8(design::kWindowTitle).value_or(L""));
+  out_of_memory_text = new std::wstring(WideFromUtf8(kOutOfMemoryMessage).value_or(L""));
   std::set_new_handler(OutOfMemory);
 }
 

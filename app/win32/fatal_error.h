@@ -7,13 +7,24 @@
 
 namespace cuijian::win32 {
 
-/// The thread message that asks the UI thread to end the process after a fatal error's box.
+/// The message, posted to the main window, that asks the UI thread to end the process after a
+/// fatal error's box. A window message, not a thread message: modal loops (a moved window, an
+/// open menu, another box) deliver it too.
 inline constexpr UINT kFatalEndMessage = WM_APP + 1;
 
 /// Exit code of the process after a fatal error: -1, which Windows reports as 4294967295.
 inline constexpr UINT kFatalExitCode = static_cast<UINT>(-1);
 
+/// Makes `window` (the main window; nullptr once it is gone) the one that ends the process after
+/// a job thread's fatal error. Never fails.
+void SetFatalEndWindow(HWND window);
+
 /// Flushes the standard streams and ends the process with kFatalExitCode at once.
 [[noreturn]] void EndAfterFatalError();
+
+/// Flushes the standard streams and ends the process with `code` at once: other threads end
+/// wherever they stand and nothing of the process (no library, no static object) is torn down
+/// under them.
+[[noreturn]] void EndProcessNow(UINT code);
 
 }  // namespace cuijian::win32

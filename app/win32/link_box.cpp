@@ -4,6 +4,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <optional>
@@ -135,21 +136,22 @@ LRESULT CALLBACK LinkBoxProcedure(HWND box, UINT message, WPARAM wparam, LPARAM 
   }
 }
 
-// The default value of HKEY_CLASSES_ROOT\`key`; nullopt when it cannot be read.
-std::optional<std::wstring> ClassesRootDefault(const std::wstring& key) {
-  DWORD size = 0;
-  if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ,
-                   nullptr, nullptr, &size) != ERROR_SUCCESS) {
-    return std::nullopt;
+// The default value of `classes`\`key` (environment strings expanded); nullopt when it cannot be
+// read.
+std::optional<std::wstring> DefaultValue(HKEY classes, const std::wstring& key) {
+  std::wstring value(260, L'\0');
+  for (;;) {
+    auto size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+    const LSTATUS status =
+        RegGetValueW(classes, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, value.data(), &size);
+    if (status == ERROR_SUCCESS) {
+      value.resize(wcsnlen(value.c_str(), value.size()));
+      return value;
+    }
+    // The expanded text may be longer than the size asked for at first.
+    if (status != ERROR_MORE_DATA || value.size() >= 32768) return std::nullopt;
+    value.resize(std::max<std::size_t>(value.size() * 2, size / sizeof(wchar_t) + 1));
   }
-  std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
-  size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-  if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ,
-                   nullptr, value.data(), &size) != ERROR_SUCCESS) {
-    return std::nullopt;
-  }
-  value.resize(wcsnlen(value.c_str(), value.size()));
-  return value;
 }
 
 bool RunCommandLine(std::wstring command_line) {
@@ -202,15 +204,20 @@ std::wstring BrowserCommandLine(const std::wstring& command, const std::wstring&
   return command.substr(0, cut) + L" " + address;
 }
 
+bool OpenWithRegisteredBrowser(const std::wstring& address, HKEY classes,
+                               const std::wstring& extension) {
+  const std::optional<std::wstring> kind = DefaultValue(classes, extension);
+  if (!kind) return false;
+  const std::optional<std::wstring> command =
+      DefaultValue(classes, *kind + L"\\shell\\open\\command");
+  if (!command) return false;
+  return RunCommandLine(BrowserCommandLine(*command, address));
+}
+
 bool OpenInBrowser(const std::wstring& address) {
   const auto result = reinterpret_cast<INT_PTR>(
       ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOW));
-  if (result > 32) return true;
-  const std::optional<std::wstring> kind = ClassesRootDefault(L".htm");
-  if (!kind) return false;
-  const std::optional<std::wstring> command = ClassesRootDefault(*kind + L"\\shell\\open\\command");
-  if (!command) return false;
-  return RunCommandLine(BrowserCommandLine(*command, address));
+  return result > 32 || OpenWithRegisteredBrowser(address);
 }
 
 }  // namespace cuijian::win32

@@ -42,9 +42,15 @@ LinkBoxLook LinkBoxLookOf(HWND box);
 /// opener makes every open fail. Does nothing for any other window.
 void SetLinkOpener(HWND box, LinkOpener opener);
 
-/// Opens `address` through the shell ("open"); where the shell cannot, through the command of the
-/// browser registered for ".htm". False when neither opened it.
+/// Opens `address` through the shell ("open"); where the shell cannot, with
+/// OpenWithRegisteredBrowser. False when neither opened it.
 bool OpenInBrowser(const std::wstring& address);
+
+/// Runs the browser registered for `extension` in the file classes `classes` (the "open" command
+/// of the file kind that `classes`\`extension` names) on `address`; false when either key cannot
+/// be read or the command cannot be started.
+bool OpenWithRegisteredBrowser(const std::wstring& address, HKEY classes = HKEY_CLASSES_ROOT,
+                               const std::wstring& extension = L".htm");
 
 /// The command line that opens `address` with the browser whose registered command is `command`:
 /// the command cut before its first "\"%1\"" (else its first "%1"), a blank and the address.

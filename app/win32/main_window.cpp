@@ -111,6 +111,7 @@ bool MainWindow::createWindowAndControls(HINSTANCE instance) {
                              kStyle, CW_USEDEFAULT, CW_USEDEFAULT, design::kOuterWidth,
                              design::kOuterHeight, nullptr, nullptr, instance, this);
   if (m_window == nullptr) return false;
+  SetFatalEndWindow(m_window);
 
   const std::wstring site = Wide(Cp936ToUtf8(m_options.siteBaseUrl));
   m_urlEdit =
@@ -140,13 +141,13 @@ bool MainWindow::createWindowAndControls(HINSTANCE instance) {
   return true;
 }
 
-void MainWindow::showCentred() {
+void MainWindow::showCentred(int show) {
   // The whole primary screen, not its work area.
   const int left = design::CentredStart(0, GetSystemMetrics(SM_CXSCREEN), design::kOuterWidth);
   const int top = design::CentredStart(0, GetSystemMetrics(SM_CYSCREEN), design::kOuterHeight);
   SetWindowPos(m_window, nullptr, left, top, design::kOuterWidth, design::kOuterHeight,
                SWP_NOZORDER | SWP_NOACTIVATE);
-  ShowWindow(m_window, SW_SHOW);
+  ShowWindow(m_window, show);
   UpdateWindow(m_window);
   SetForegroundWindow(m_window);
   SetFocus(m_urlEdit);
@@ -179,6 +180,9 @@ bool MainWindow::handleWindowKey(const MSG& message) {
       const HWND next = GetFocus() == m_urlEdit ? m_downloadButton : m_urlEdit;
       SetFocus(next);
       if (next == m_urlEdit) SendMessageW(m_urlEdit, EM_SETSEL, 0, -1);
+      // A keyboard user sees where the focus is, even where the system hides focus cues until
+      // a key is used.
+      SendMessageW(m_window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
       return true;
     }
     case VK_ESCAPE:
@@ -216,15 +220,19 @@ LRESULT MainWindow::onMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       if (LOWORD(wparam) == WA_INACTIVE) {
         const HWND focus = GetFocus();
         if (focus != nullptr && IsChild(m_window, focus)) m_lastFocus = focus;
-      } else {
+      } else if (HIWORD(wparam) == 0) {
+        // Not while minimised: the keys would go to a control nobody sees.
         SetFocus(m_lastFocus != nullptr ? m_lastFocus : m_urlEdit);
       }
       return 0;
+    case kFatalEndMessage:
+      EndAfterFatalError();
     case WM_DESTROY:
       if (m_quitOnDestroy) PostQuitMessage(0);
       return 0;
     case WM_NCDESTROY: {
       const HWND window = m_window;
+      SetFatalEndWindow(nullptr);
       m_window = m_urlEdit = m_downloadButton = m_captionLabel = m_statusLabel = m_linkBox =
           m_lastFocus = nullptr;
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
@@ -242,7 +250,6 @@ int RunMessageLoop(MainWindow& window) {
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
     if (got == 0) return static_cast<int>(message.wParam);
     if (got < 0) return 0;
-    if (message.hwnd == nullptr && message.message == kFatalEndMessage) EndAfterFatalError();
     if (window.handleWindowKey(message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);

@@ -2,12 +2,12 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "app/fatal_error.h"
+#include "app/win32/fatal_error.h"
 #include "app/win32/main_window.h"
 #include "engine/book/book_file.h"
 #include "engine/windows/wide_text.h"
@@ -19,16 +19,13 @@ bool EnterProgramDirectory() {
   return folder && !folder->empty() && SetCurrentDirectoryW(folder->c_str()) != 0;
 }
 
-int RunMainWindow() {
+int RunMainWindow(int show) {
   std::unique_ptr<MainWindow> window = MainWindow::create({});
   if (!window) FatalError("无法创建主窗口。");
-  window->showCentred();
+  window->showCentred(show);
   return RunMessageLoop(*window);
 }
 
-void EndProcess(int code) {
-  std::fflush(nullptr);
-  ExitProcess(static_cast<UINT>(code));
-}
+void EndProcess(int code) { EndProcessNow(static_cast<UINT>(code)); }
 
 }  // namespace cuijian::win32

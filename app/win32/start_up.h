@@ -6,13 +6,14 @@ namespace cuijian::win32 {
 /// when that folder is unknown or cannot be entered.
 bool EnterProgramDirectory();
 
-/// Creates MainWindow, shows it centred with the focus in the address box and runs the message
-/// loop until the window closes; the loop's exit code (0 after a normal close). A window that
-/// cannot be created is a fatal error. Call on the UI thread after InstallFatalErrorHandler.
-int RunMainWindow();
+/// Creates MainWindow, shows it centred (with the show command the program was started with)
+/// with the focus in the address box and runs the message loop until the window closes; the
+/// loop's exit code (0 after a normal close). A window that cannot be created is a fatal error.
+/// Call on the UI thread after InstallFatalErrorHandler.
+int RunMainWindow(int show);
 
 /// Flushes the standard streams and ends the process with `code` at once: job threads still
-/// running end with it, and no static destructor runs under them.
+/// running end with it, and nothing is torn down under them.
 [[noreturn]] void EndProcess(int code);
 
 }  // namespace cuijian::win32

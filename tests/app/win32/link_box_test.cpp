@@ -2,18 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/win32/main_window.h"
+#include "engine/windows/wide_text.h"
 #include "tests/app/win32/window_test_support.h"
+#include "tests/support/temp_folder.h"
 
 namespace cuijian::win32 {
 namespace {
 
 using testing::Holds;
 using testing::PictureOf;
+using testing::ServeUntil;
 
 COLORREF ColourOf(const design::Rgb& rgb) { return RGB(rgb.red, rgb.green, rgb.blue); }
 
@@ -106,6 +110,50 @@ TEST(LinkBoxLookTest, AnyOtherWindowHasNoLook) {
   EXPECT_EQ(LinkBoxLookOf(nullptr).colour, 0u);
   EXPECT_TRUE(LinkBoxLookOf(GetDesktopWindow()).address.empty());
   SetLinkOpener(GetDesktopWindow(), {});  // does nothing
+}
+
+// A file kind of the test's own, registered in the user's file classes, whose "open" command
+// makes an empty file at the path it is given: the browser that the fallback runs.
+struct RegisteredBrowserTest : ::testing::Test {
+  void SetUp() override {
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Classes", 0, nullptr, 0,
+                              KEY_READ | KEY_WRITE, nullptr, &classes, nullptr),
+              ERROR_SUCCESS);
+    const std::wstring command = L"\"" + SystemFolder() + L"\\cmd.exe\" /c type nul > \"%1\"";
+    ASSERT_EQ(
+        RegSetKeyValueW(HKEY_CURRENT_USER, kExtensionKey, nullptr, REG_SZ, kKind, sizeof kKind),
+        ERROR_SUCCESS);
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kCommandKey, nullptr, REG_SZ, command.c_str(),
+                              static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+  }
+  void TearDown() override {
+    RegDeleteTreeW(HKEY_CURRENT_USER, kExtensionKey);
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Classes\\cuijian.test.kind");
+    if (classes != nullptr) RegCloseKey(classes);
+  }
+  HKEY classes = nullptr;
+  static std::wstring SystemFolder() {
+    wchar_t folder[MAX_PATH] = {};
+    GetSystemDirectoryW(folder, MAX_PATH);
+    return folder;
+  }
+  static constexpr wchar_t kExtensionKey[] = L"Software\\Classes\\.cuijiantest";
+  static constexpr wchar_t kKind[] = L"cuijian.test.kind";
+  static constexpr wchar_t kCommandKey[] =
+      L"Software\\Classes\\cuijian.test.kind\\shell\\open\\command";
+};
+
+TEST_F(RegisteredBrowserTest, RunsTheRegisteredCommandOnTheAddress) {
+  cuijian::testing::TempFolder folder;
+  std::wstring marker = WideFromUtf8(folder.Child("opened")).value_or(L"");
+  std::replace(marker.begin(), marker.end(), L'/', L'\\');
+  ASSERT_TRUE(OpenWithRegisteredBrowser(marker, classes, L".cuijiantest"));
+  EXPECT_TRUE(ServeUntil([&] {
+    return GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES;
+  })) << "the command ran with the address as its argument";
+  EXPECT_FALSE(OpenWithRegisteredBrowser(marker, classes, L".cuijian-unknown"))
+      << "no such file kind";
 }
 
 TEST(BrowserCommandLineTest, CutsTheRegisteredCommandAtItsPlaceholder) {

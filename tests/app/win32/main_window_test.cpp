@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/win32/link_box.h"
@@ -160,6 +161,10 @@ TEST_F(MainWindowTest, WindowKeysMoveTheFocusCloseOrDoNothing) {
   EXPECT_TRUE(Press(*window, VK_RETURN));
   ServeUntil([] { return false; }, window.get(), std::chrono::milliseconds(200));
   EXPECT_EQ(jobs, 0) << "Enter starts nothing, not even on the button";
+  EXPECT_FALSE(Press(*window, VK_SPACE)) << "Space is the button's own key";
+  SendMessageW(button, WM_KEYDOWN, VK_SPACE, 0x00390001);
+  SendMessageW(button, WM_KEYUP, VK_SPACE, static_cast<LPARAM>(0xC0390001));
+  EXPECT_TRUE(ServeUntil([&] { return jobs == 1; }, window.get())) << "Space clicks the button";
 
   testing::last_quit_code = -1;
   EXPECT_TRUE(Press(*window, VK_ESCAPE));
