@@ -85,7 +85,9 @@ void MainWindow::showCentred() {
   if (screen != nullptr) move(CentredTopLeft(screen->geometry(), kMainWindowOuterSize));
   show();
   fitOuterSize();
+  // The address comes selected, so that a pasted or typed one replaces the example.
   m_urlEdit->setFocus();
+  m_urlEdit->selectAll();
 }
 
 void MainWindow::fitOuterSize() {

@@ -23,7 +23,7 @@ class MainWindow : public QWidget {
   explicit MainWindow(WindowOptions options = {}, QWidget* parent = nullptr);
 
   /// Shows the window centred on the primary screen with an outer size of 380 x 174 and the
-  /// focus in the address box.
+  /// focus in the address box, its text selected.
   void showCentred();
 
   /// The address box's text as the user sees it, in UTF-8, untrimmed.

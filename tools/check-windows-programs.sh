@@ -104,10 +104,9 @@ for _ in $(seq 300); do
 done
 [ -n "$window" ] || fail "the window did not appear"
 # Xvfb has no window manager: the window is given the keyboard directly. The focus is in the
-# address box; End, Shift+Home selects its text, which the typed address replaces.
+# address box with its text selected, which the typed address replaces.
 xdotool windowfocus --sync "$window"
 sleep 0.5
-xdotool key --window "$window" End shift+Home
 xdotool type --delay 20 "$address"
 xdotool key Tab space
 for _ in $(seq 600); do

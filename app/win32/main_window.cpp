@@ -150,7 +150,9 @@ void MainWindow::showCentred(int show) {
   ShowWindow(m_window, show);
   UpdateWindow(m_window);
   SetForegroundWindow(m_window);
+  // The address comes selected, so that a pasted or typed one replaces the example.
   SetFocus(m_urlEdit);
+  SendMessageW(m_urlEdit, EM_SETSEL, 0, -1);
 }
 
 std::string MainWindow::ReadBookUrl() const { return ReadEditText(m_urlEdit); }

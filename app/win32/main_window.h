@@ -28,7 +28,8 @@ class MainWindow {
   MainWindow& operator=(const MainWindow&) = delete;
 
   /// Shows the window centred on the primary screen, 380 x 174 pixels outside, with the focus in
-  /// the address box; `show` is the show command (the one the program was started with).
+  /// the address box and its text selected; `show` is the show command (the one the program was
+  /// started with).
   void showCentred(int show = SW_SHOW);
 
   /// The address box's text as the user sees it, in UTF-8, untrimmed. Any thread may call it; from

@@ -115,6 +115,8 @@ TEST_F(MainWindowTest, TabAndShiftTabMoveTheFocusBetweenBoxAndButtonOnly) {
   QWidget* edit = window->urlEdit();
   QWidget* button = window->downloadButton();
   EXPECT_EQ(QApplication::focusWidget(), edit) << "the address box has the focus at the start";
+  EXPECT_EQ(window->urlEdit()->selectedText(), window->urlEdit()->text())
+      << "with its text selected, so that a typed address replaces it";
   const struct {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;

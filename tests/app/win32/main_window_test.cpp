@@ -130,6 +130,13 @@ TEST_F(MainWindowTest, HoldsTheFiveControlsAsLaidOut) {
       static_cast<DWORD>(GetWindowLongPtrW(window->downloadButton(), GWL_STYLE));
   EXPECT_EQ(button_style & BS_TYPEMASK, static_cast<DWORD>(BS_PUSHBUTTON)) << "not the default";
   EXPECT_EQ(GetFocus(), window->urlEdit()) << "the address box has the focus at the start";
+  DWORD from = 1;
+  DWORD to = 0;
+  SendMessageW(window->urlEdit(), EM_GETSEL, reinterpret_cast<WPARAM>(&from),
+               reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, 0u);
+  EXPECT_EQ(to, WindowText(window->urlEdit()).size())
+      << "with its text selected, so that a typed address replaces it";
 }
 
 TEST_F(MainWindowTest, WindowKeysMoveTheFocusCloseOrDoNothing) {
