@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/fatal_error.h"
+#include "app/win32/start_up.h"
 #include "app/window_design.h"
 #include "engine/windows/wide_text.h"
 
@@ -33,13 +34,7 @@ namespace win32 {
 
 void SetFatalEndWindow(HWND window) { end_window.store(window); }
 
-void EndProcessNow(UINT code) {
-  std::fflush(nullptr);
-  TerminateProcess(GetCurrentProcess(), code);
-  ExitProcess(code);  // not reached
-}
-
-void EndAfterFatalError() { EndProcessNow(kFatalExitCode); }
+void EndAfterFatalError() { EndProcess(kFatalExitCode); }
 
 }  // namespace win32
 

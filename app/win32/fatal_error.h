@@ -22,9 +22,4 @@ void SetFatalEndWindow(HWND window);
 /// Flushes the standard streams and ends the process with kFatalExitCode at once.
 [[noreturn]] void EndAfterFatalError();
 
-/// Flushes the standard streams and ends the process with `code` at once: other threads end
-/// wherever they stand and nothing of the process (no library, no static object) is torn down
-/// under them.
-[[noreturn]] void EndProcessNow(UINT code);
-
 }  // namespace cuijian::win32

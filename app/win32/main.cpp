@@ -13,5 +13,5 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
   // The shell, which opens the site's link, wants COM on the thread that calls it.
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   // Closing the window ends the process at once, with any jobs still running.
-  cuijian::win32::EndProcess(cuijian::win32::RunMainWindow(show));
+  cuijian::win32::EndProcess(static_cast<UINT>(cuijian::win32::RunMainWindow(show)));
 }

@@ -2,12 +2,12 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "app/fatal_error.h"
-#include "app/win32/fatal_error.h"
 #include "app/win32/main_window.h"
 #include "engine/book/book_file.h"
 #include "engine/windows/wide_text.h"
@@ -26,6 +26,10 @@ int RunMainWindow(int show) {
   return RunMessageLoop(*window);
 }
 
-void EndProcess(int code) { EndProcessNow(static_cast<UINT>(code)); }
+void EndProcess(UINT code) {
+  std::fflush(nullptr);
+  TerminateProcess(GetCurrentProcess(), code);
+  ExitProcess(code);  // not reached
+}
 
 }  // namespace cuijian::win32

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 namespace cuijian::win32 {
 
 /// Makes the folder that holds the program file the current directory; false (nothing changed)
@@ -13,7 +15,8 @@ bool EnterProgramDirectory();
 int RunMainWindow(int show);
 
 /// Flushes the standard streams and ends the process with `code` at once: job threads still
-/// running end with it, and nothing is torn down under them.
-[[noreturn]] void EndProcess(int code);
+/// running end wherever they stand, and nothing of the process (no library, no static object) is
+/// torn down under them.
+[[noreturn]] void EndProcess(UINT code);
 
 }  // namespace cuijian::win32
