@@ -56,4 +56,8 @@ std::optional<UrlOrigin> OriginOf(std::string_view url);
 /// nullopt when the address does not parse (blanks aside) or its host cannot be converted.
 std::optional<std::string> WireUrl(std::string_view utf8_url);
 
+/// `text` with each "%XX" escape (two hex digits, either case) replaced by its byte; a "%" not
+/// followed by two hex digits stays as it is. Never fails.
+std::string PercentDecoded(std::string_view text);
+
 }  // namespace cuijian

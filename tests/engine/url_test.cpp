@@ -205,6 +205,25 @@ TEST(ResolveUrlTest, RefusesARelativeBaseOrTextThatDoesNotParse) {
 
 // ---- OriginOf -------------------------------------------------------------------------------
 
+TEST(PercentDecodedTest, UndoesEscapesAndLeavesTheRest) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string decoded;
+  } cases[] = {
+      {"plain", "user", "user"},
+      {"escapes of either case", "a%3Ab%3ac", "a:b:c"},
+      {"escaped percent sign", "100%25", "100%"},
+      {"UTF-8 bytes", "%E4%B9%A6", "\xE4\xB9\xA6"},
+      {"escape at the very end", "x%41", "xA"},
+      {"cut-off escape", "x%4", "x%4"},
+      {"no hex digits", "%zz%", "%zz%"},
+      {"zero byte", "a%00b", std::string("a\0b", 3)},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PercentDecoded(c.text), c.decoded) << c.name;
+}
+
 TEST(OriginOfTest, FillsInTheDefaultPort) {
   EXPECT_EQ(OriginOf("http://h/x"), (UrlOrigin{"http", "h", 80}));
   EXPECT_EQ(OriginOf("https://h"), (UrlOrigin{"https", "h", 443}));
