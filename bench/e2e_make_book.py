@@ -142,32 +142,44 @@ class Book:
         return [f"{self.prefix}/{number:05d}.html" for number in range(1, self.chapters + 1)]
 
 
-def make_book(root: str, chapters: int, page_kb: float = 11.0, seed: int = 936) -> Book:
-    """Writes root/book/index.html and root/book/NNNNN.html; chapter pages are about page_kb KB."""
-    book_dir = os.path.join(root, "book")
+def _write_book(root: str, prefix: str, chapters: int, seed: int, chapter, index) -> Book:
+    """Writes root{prefix}/NNNNN.html for each chapter and root{prefix}/index.html.
+    chapter(number, rng) gives (title, page bytes, the book file's record bytes) of a chapter;
+    index(titles) gives the index page's bytes."""
+    book_dir = os.path.join(root, prefix.strip("/"))
     os.makedirs(book_dir, exist_ok=True)
-    # UTF-8 Chinese takes 3 bytes a character, the indents and breaks add about a fifth; the
-    # page's HTML around the body is about 1 KB.
-    body_chars = max(100, int((page_kb * 1024 - 1100) / 3.65))
     digest = hashlib.sha256()
     size = 0
     page_bytes = 0
     titles = []
     for number in range(1, chapters + 1):
         rng = random.Random(seed * 1_000_003 + number)
-        title = chapter_title(number, rng)
-        body = chapter_body(rng, body_chars)
-        page = chapter_page(title, body, number, chapters).encode("utf-8")
+        title, page, record = chapter(number, rng)
         with open(os.path.join(book_dir, f"{number:05d}.html"), "wb") as out:
             out.write(page)
         page_bytes += len(page)
-        record = expected_record(title, body)
         digest.update(record)
         size += len(record)
         titles.append(title)
     with open(os.path.join(book_dir, "index.html"), "wb") as out:
-        out.write(index_page(titles).encode("utf-8"))
-    return Book(root, chapters, size, digest.hexdigest(), page_bytes)
+        out.write(index(titles))
+    return Book(root, chapters, size, digest.hexdigest(), page_bytes, prefix)
+
+
+def make_book(root: str, chapters: int, page_kb: float = 11.0, seed: int = 936) -> Book:
+    """Writes root/book/index.html and root/book/NNNNN.html; chapter pages are about page_kb KB."""
+    # UTF-8 Chinese takes 3 bytes a character, the indents and breaks add about a fifth; the
+    # page's HTML around the body is about 1 KB.
+    body_chars = max(100, int((page_kb * 1024 - 1100) / 3.65))
+
+    def chapter(number: int, rng: random.Random) -> tuple:
+        title = chapter_title(number, rng)
+        body = chapter_body(rng, body_chars)
+        page = chapter_page(title, body, number, chapters).encode("utf-8")
+        return title, page, expected_record(title, body)
+
+    return _write_book(root, "/book", chapters, seed, chapter,
+                       lambda titles: index_page(titles).encode("utf-8"))
 
 
 # ---------------------------------------------------------------------------------------------
@@ -227,31 +239,19 @@ def make_template_book(root: str, chapters: int, charset: str = "utf-8", page_kb
     """Writes root{prefix}/index.html and the chapter pages in the template's markup, encoded in
     `charset` ("utf-8" or "gbk", named in each page's meta tag). The text is the same for either
     charset; page_kb sizes the UTF-8 page (a GBK page of the same text is about a third smaller)."""
-    book_dir = os.path.join(root, prefix.strip("/"))
-    os.makedirs(book_dir, exist_ok=True)
     # UTF-8 Chinese takes 3 bytes a character, indents and breaks about 50 bytes a paragraph of
     # some 45 characters; the page's HTML around the text is about 1.2 KB.
     body_chars = max(100, int((page_kb * 1024 - 1250) / 3.7))
-    digest = hashlib.sha256()
-    size = 0
-    page_bytes = 0
-    titles = []
-    for number in range(1, chapters + 1):
-        rng = random.Random(seed * 1_000_003 + number)
+
+    def chapter(number: int, rng: random.Random) -> tuple:
         title = chapter_title(number, rng)
         paragraphs = template_paragraphs(rng, body_chars)
         page = template_chapter_page(title, paragraphs, number, chapters, prefix,
                                      charset).encode(charset)
-        with open(os.path.join(book_dir, f"{number:05d}.html"), "wb") as out:
-            out.write(page)
-        page_bytes += len(page)
-        record = template_record(title, paragraphs)
-        digest.update(record)
-        size += len(record)
-        titles.append(title)
-    with open(os.path.join(book_dir, "index.html"), "wb") as out:
-        out.write(index_page(titles, prefix, charset).encode(charset))
-    return Book(root, chapters, size, digest.hexdigest(), page_bytes, prefix)
+        return title, page, template_record(title, paragraphs)
+
+    return _write_book(root, prefix, chapters, seed, chapter,
+                       lambda titles: index_page(titles, prefix, charset).encode(charset))
 
 
 # "第" digits "章" in code page 936: one per record title (the bodies hold no ASCII digits).
