@@ -1,17 +1,20 @@
 #pragma once
 
-#include <optional>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace cuijian {
 
-// Big5 is decoded by the platform's converter: the build picks one implementation file
-// (big5_iconv.cpp where iconv exists; a Windows build adds its own beside it).
+/// Decodes a piece of a Big5 page (Hong Kong characters and the ETEN rows included) as the
+/// Encoding Standard's Big5 decoder does, appending the UTF-8 text to `out`: four pairs give two
+/// code points each; each error is one U+FFFD, and an ASCII byte after a lead byte is read afresh.
+/// Returns how many bytes were consumed: all when `last`, else all but a lead byte cut off by the
+/// piece's end, which the caller puts in front of the next piece. Zero bytes are kept. Never
+/// fails. Thread-safe.
+std::size_t Big5PieceToUtf8(std::string_view bytes, bool last, std::string& out);
 
-/// Big5 bytes (the repertoire of code page 950: Big5 with the ETEN rows and the euro) as UTF-8.
-/// Each malformed or unmapped sequence becomes U+FFFD and decoding goes on after it; zero bytes are
-/// kept. nullopt only when the platform has no Big5 converter. Thread-safe.
-std::optional<std::string> Big5ToUtf8(std::string_view bytes);
+/// A whole Big5 page as UTF-8 (Big5PieceToUtf8 with `last`). Never fails. Thread-safe.
+std::string Big5ToUtf8(std::string_view bytes);
 
 }  // namespace cuijian

@@ -67,14 +67,52 @@ std::size_t ReadAttributes(std::string_view text, std::size_t pos, MetaAttribute
   }
 }
 
-/// The charset that a meta tag's attributes name; nullopt when they name no known one.
-std::optional<PageCharset> CharsetOfMeta(const MetaAttributes& attributes) {
-  if (attributes.charset) return CharsetFromLabel(*attributes.charset);
-  if (attributes.http_equiv && attributes.content &&
-      EqualsAsciiNoCase(TrimBlanks(*attributes.http_equiv), "content-type")) {
-    return CharsetFromContentType(*attributes.content);
+/// The label in the charset parameter of a Content-Type value, quotes taken off; nullopt when
+/// there is none.
+std::optional<std::string_view> CharsetParameter(std::string_view content_type) {
+  // Each "charset" followed by "=" is tried in turn, so that "x-charset-info=1; charset=gbk" and
+  // the like still find the parameter.
+  for (std::size_t pos = 0; pos + 7 <= content_type.size(); ++pos) {
+    if (!StartsWithAsciiNoCase(content_type.substr(pos), "charset")) continue;
+    std::size_t at = pos + 7;
+    while (at < content_type.size() && IsBlank(content_type[at])) ++at;
+    if (at >= content_type.size() || content_type[at] != '=') continue;
+    ++at;
+    while (at < content_type.size() && IsBlank(content_type[at])) ++at;
+    std::string_view rest = content_type.substr(at);
+    std::string_view value;
+    if (!rest.empty() && (rest.front() == '"' || rest.front() == '\'')) {
+      const std::size_t close = rest.find(rest.front(), 1);
+      value = rest.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+    } else {
+      value = rest.substr(0, std::min(rest.find(';'), rest.size()));
+    }
+    return value;
   }
   return std::nullopt;
+}
+
+/// True for a label of UTF-16, which a meta tag cannot mean: bytes that an ASCII tag can be read
+/// from are not UTF-16, so HTML takes such a tag for UTF-8.
+bool IsUtf16Label(std::string_view label) {
+  label = TrimBlanks(label);
+  static constexpr std::string_view kLabels[] = {"csunicode", "iso-10646-ucs-2", "ucs-2",
+                                                 "unicode",   "unicodefeff",     "unicodefffe",
+                                                 "utf-16",    "utf-16be",        "utf-16le"};
+  return std::any_of(std::begin(kLabels), std::end(kLabels),
+                     [&](std::string_view known) { return EqualsAsciiNoCase(label, known); });
+}
+
+/// The charset that a meta tag's attributes name; nullopt when they name none that is read.
+std::optional<PageCharset> CharsetOfMeta(const MetaAttributes& attributes) {
+  std::optional<std::string_view> label = attributes.charset;
+  if (!label && attributes.http_equiv && attributes.content &&
+      EqualsAsciiNoCase(TrimBlanks(*attributes.http_equiv), "content-type")) {
+    label = CharsetParameter(*attributes.content);
+  }
+  if (!label) return std::nullopt;
+  if (IsUtf16Label(*label)) return PageCharset::kUtf8;
+  return CharsetFromLabel(*label);
 }
 
 /// The detected charset and, when it was worked out on the way, whether the body is UTF-8.
@@ -107,6 +145,7 @@ Detection Detect(std::string_view body, std::string_view content_type,
 }  // namespace
 
 std::optional<PageCharset> CharsetFromLabel(std::string_view label) {
+  // Quotes around the label are taken off too, as before: no label holds one.
   while (!label.empty() &&
          (IsBlank(label.front()) || label.front() == '"' || label.front() == '\''))
     label.remove_prefix(1);
@@ -116,14 +155,34 @@ std::optional<PageCharset> CharsetFromLabel(std::string_view label) {
     std::string_view label;
     PageCharset charset;
   };
+  // The Encoding Standard's labels of UTF-8, GBK, gb18030 and Big5 (the program reads GBK as
+  // gb18030, as the standard's GBK decoder does), then names other software gives the same
+  // encodings, accepted as before.
   static constexpr Name kNames[] = {
-      {"utf-8", PageCharset::kUtf8},         {"utf8", PageCharset::kUtf8},
-      {"gbk", PageCharset::kGb18030},        {"gb2312", PageCharset::kGb18030},
-      {"gb_2312-80", PageCharset::kGb18030}, {"gb18030", PageCharset::kGb18030},
-      {"x-gbk", PageCharset::kGb18030},      {"cp936", PageCharset::kGb18030},
-      {"euc-cn", PageCharset::kGb18030},     {"big5", PageCharset::kBig5},
-      {"big5-hkscs", PageCharset::kBig5},    {"cp950", PageCharset::kBig5},
+      {"unicode-1-1-utf-8", PageCharset::kUtf8},
+      {"unicode11utf8", PageCharset::kUtf8},
+      {"unicode20utf8", PageCharset::kUtf8},
+      {"utf-8", PageCharset::kUtf8},
+      {"utf8", PageCharset::kUtf8},
+      {"x-unicode20utf8", PageCharset::kUtf8},
+      {"chinese", PageCharset::kGb18030},
+      {"csgb2312", PageCharset::kGb18030},
+      {"csiso58gb231280", PageCharset::kGb18030},
+      {"gb2312", PageCharset::kGb18030},
+      {"gb_2312", PageCharset::kGb18030},
+      {"gb_2312-80", PageCharset::kGb18030},
+      {"gbk", PageCharset::kGb18030},
+      {"iso-ir-58", PageCharset::kGb18030},
+      {"x-gbk", PageCharset::kGb18030},
+      {"gb18030", PageCharset::kGb18030},
+      {"big5", PageCharset::kBig5},
+      {"big5-hkscs", PageCharset::kBig5},
+      {"cn-big5", PageCharset::kBig5},
+      {"csbig5", PageCharset::kBig5},
       {"x-x-big5", PageCharset::kBig5},
+      {"cp936", PageCharset::kGb18030},
+      {"euc-cn", PageCharset::kGb18030},
+      {"cp950", PageCharset::kBig5},
   };
   for (const Name& name : kNames) {
     if (EqualsAsciiNoCase(label, name.label)) return name.charset;
@@ -132,26 +191,8 @@ std::optional<PageCharset> CharsetFromLabel(std::string_view label) {
 }
 
 std::optional<PageCharset> CharsetFromContentType(std::string_view content_type) {
-  // Each "charset" followed by "=" is tried in turn, so that "x-charset-info=1; charset=gbk" and
-  // the like still find the parameter.
-  for (std::size_t pos = 0; pos + 7 <= content_type.size(); ++pos) {
-    if (!StartsWithAsciiNoCase(content_type.substr(pos), "charset")) continue;
-    std::size_t at = pos + 7;
-    while (at < content_type.size() && IsBlank(content_type[at])) ++at;
-    if (at >= content_type.size() || content_type[at] != '=') continue;
-    ++at;
-    while (at < content_type.size() && IsBlank(content_type[at])) ++at;
-    std::string_view rest = content_type.substr(at);
-    std::string_view value;
-    if (!rest.empty() && (rest.front() == '"' || rest.front() == '\'')) {
-      const std::size_t close = rest.find(rest.front(), 1);
-      value = rest.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
-    } else {
-      value = rest.substr(0, std::min(rest.find(';'), rest.size()));
-    }
-    return CharsetFromLabel(value);
-  }
-  return std::nullopt;
+  const std::optional<std::string_view> label = CharsetParameter(content_type);
+  return label ? CharsetFromLabel(*label) : std::nullopt;
 }
 
 std::optional<PageCharset> CharsetFromMeta(std::string_view body) {
@@ -199,11 +240,9 @@ std::string DecodePageToUtf8(std::string_view body, std::string_view content_typ
     case PageCharset::kGb18030:
       out = Gb18030ToUtf8(body);
       break;
-    case PageCharset::kBig5: {
-      std::optional<std::string> decoded = Big5ToUtf8(body);
-      out = decoded ? std::move(*decoded) : SanitizeUtf8(body);
+    case PageCharset::kBig5:
+      out = Big5ToUtf8(body);
       break;
-    }
   }
   // A byte order mark of the page's own charset (GB18030 has one too) decodes to U+FEFF.
   if (std::string_view(out).starts_with(kUtf8Bom)) out.erase(0, kUtf8Bom.size());

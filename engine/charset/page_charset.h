@@ -7,15 +7,17 @@
 
 namespace cuijian {
 
-/// The charsets that pages arrive in. GBK and GB2312 pages are read as GB18030, their superset.
+/// The charsets that pages are read in. GBK and GB2312 pages are read as gb18030, their superset.
 enum class PageCharset { kUtf8, kGb18030, kBig5 };
 
 /// How many bytes at the start of a page are searched for a meta charset.
 inline constexpr std::size_t kMetaCharsetWindow = 1024;
 
-/// The charset a label names, case-insensitive, with surrounding blanks and quotes ignored:
-/// "utf-8", "utf8" -> kUtf8; "gbk", "gb2312", "gb_2312-80", "gb18030", "x-gbk", "cp936",
-/// "euc-cn" -> kGb18030; "big5", "big5-hkscs", "cp950", "x-x-big5" -> kBig5; nullopt for any other.
+/// The charset a label names, as the Encoding Standard matches labels (ASCII case-insensitive,
+/// surrounding TAB, LF, FF, CR and space ignored, and quotes around it): its labels of UTF-8 ->
+/// kUtf8, of GBK and gb18030 -> kGb18030, of Big5 -> kBig5, and "cp936", "euc-cn" -> kGb18030,
+/// "cp950" -> kBig5; nullopt for any other, including the labels of encodings the program does not
+/// read.
 std::optional<PageCharset> CharsetFromLabel(std::string_view label);
 
 /// The charset named by the charset parameter of a Content-Type value ("text/html; charset=gbk",
@@ -23,8 +25,9 @@ std::optional<PageCharset> CharsetFromLabel(std::string_view label);
 std::optional<PageCharset> CharsetFromContentType(std::string_view content_type);
 
 /// The charset named by the first meta tag within the page's first kMetaCharsetWindow bytes that
-/// names a known one (<meta charset=...> or <meta http-equiv="Content-Type" content="...">), tags
-/// inside comments and tags not closed within the window ignored; nullopt when there is none.
+/// names one the program reads (<meta charset=...> or <meta http-equiv="Content-Type"
+/// content="...">; a UTF-16 label means UTF-8 there, as in HTML), tags inside comments and tags
+/// not closed within the window ignored; nullopt when there is none.
 std::optional<PageCharset> CharsetFromMeta(std::string_view body);
 
 /// The charset of a page: `forced` when given; else UTF-8 for a UTF-8 byte order mark; else the
@@ -34,8 +37,8 @@ PageCharset DetectPageCharset(std::string_view body, std::string_view content_ty
                               std::optional<PageCharset> forced = std::nullopt);
 
 /// The page as UTF-8, decoded in the charset DetectPageCharset gives: a leading byte order mark
-/// dropped, each malformed sequence U+FFFD, zero bytes dropped. Never fails (without a platform
-/// Big5 converter, Big5 pages keep their ASCII and lose the rest to U+FFFD).
+/// dropped, each malformed sequence U+FFFD as the Encoding Standard's decoder gives it, zero bytes
+/// dropped. Never fails.
 std::string DecodePageToUtf8(std::string_view body, std::string_view content_type,
                              std::optional<PageCharset> forced = std::nullopt);
 

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/charset/page_charset.h"
 #include "engine/sites/html_document.h"
 #include "text/ascii_case.h"
 
@@ -163,7 +164,13 @@ RuleFileResult ReadSiteRuleFile(const std::string& path) {
   }
   std::string value;
   if (ReadString(*table, "list_after_dt", value, mistakes)) rules.list_after_dt = value;
-  if (ReadString(*table, "charset", value, mistakes)) rules.charset = value;
+  if (ReadString(*table, "charset", value, mistakes)) {
+    if (!CharsetFromLabel(value)) {
+      mistakes.push_back({LineOf(*table->get("charset")),
+                          "'charset' names no charset the program reads: '" + value + "'"});
+    }
+    rules.charset = value;
+  }
   ReadStrings(*table, "drop_lines", rules.drop_lines, mistakes);
 
   if (!mistakes.empty()) {

@@ -64,11 +64,23 @@ TEST(Gb18030Test, EncodesEveryBmpCharacterAsGlibcDoes) {
   EXPECT_EQ(compared, 0x10000 - 0x800 - 24);
 }
 
+/// Where pages are read unlike glibc 2.36: the six FExx pairs keep their private-use characters,
+/// A3 A0 is U+3000, and the 18 four-byte codes that glibc leaves without a character read as the
+/// characters GB18030-2022 gave their two-byte partners.
+const std::map<std::uint32_t, char32_t> kReadUnlikeGlibc = {
+    {0xFE51, 0xE816},     {0xFE52, 0xE817},     {0xFE53, 0xE818},     {0xFE6C, 0xE831},
+    {0xFE76, 0xE83B},     {0xFE91, 0xE855},     {0xA3A0, 0x3000},     {0x84318236, 0xFE10},
+    {0x84318237, 0xFE11}, {0x84318238, 0xFE12}, {0x84318239, 0xFE13}, {0x84318330, 0xFE14},
+    {0x84318331, 0xFE15}, {0x84318332, 0xFE16}, {0x84318333, 0xFE17}, {0x84318334, 0xFE18},
+    {0x84318335, 0xFE19}, {0x82359037, 0x9FB4}, {0x82359038, 0x9FB5}, {0x82359039, 0x9FB6},
+    {0x82359130, 0x9FB7}, {0x82359131, 0x9FB8}, {0x82359132, 0x9FB9}, {0x82359133, 0x9FBA},
+    {0x82359134, 0x9FBB},
+};
+
 TEST(Gb18030Test, DecodesEveryPairAndBmpFourByteCodeAsGlibcDoes) {
   Iconv from_gb("UTF-8", "GB18030");
   ASSERT_TRUE(from_gb.ok());
-  std::map<std::uint32_t, char32_t> unlike;  // code -> our character
-  for (const auto& [cp, code] : kFormsUnlikeGlibc) unlike[code] = cp;
+  const std::map<std::uint32_t, char32_t>& unlike = kReadUnlikeGlibc;
   int pairs = 0;
   for (int lead = 0x81; lead <= 0xFE; ++lead) {
     for (int trail = 0x40; trail <= 0xFE; ++trail) {
@@ -83,7 +95,7 @@ TEST(Gb18030Test, DecodesEveryPairAndBmpFourByteCodeAsGlibcDoes) {
       ++pairs;
     }
   }
-  EXPECT_EQ(pairs, 126 * 190 - 6);
+  EXPECT_EQ(pairs, 126 * 190 - 7);
   int fours = 0;
   for (std::uint32_t index = 0; index < 39420; ++index) {
     const std::string bytes = FourByteCode(index, 0x81);

@@ -37,6 +37,39 @@ TEST(CharsetFromLabelTest, NamesEachKnownLabel) {
   for (const Case& c : cases) EXPECT_EQ(CharsetFromLabel(c.label), c.charset) << c.label;
 }
 
+TEST(CharsetFromLabelTest, TakesEveryLabelOfTheEncodingStandardForTheCharsetsRead) {
+  struct Case {
+    const char* label;
+    std::optional<PageCharset> charset;
+  };
+  const std::vector<Case> cases = {
+      {"unicode-1-1-utf-8", kUtf8},
+      {"unicode11utf8", kUtf8},
+      {"unicode20utf8", kUtf8},
+      {"x-unicode20utf8", kUtf8},
+      {"chinese", kGb18030},
+      {"csgb2312", kGb18030},
+      {"csiso58gb231280", kGb18030},
+      {"gb_2312", kGb18030},
+      {"iso-ir-58", kGb18030},
+      {"cn-big5", kBig5},
+      {"csbig5", kBig5},
+      // ASCII case and the standard's blanks (TAB, LF, FF, CR, space) around it.
+      {"\f CsBig5\n", kBig5},
+      {"ISO-IR-58\r", kGb18030},
+      // A vertical tab or a no-break space is no blank; a dotted capital I is no "i".
+      {"\vgbk", std::nullopt},
+      {"\xC2\xA0gbk", std::nullopt},
+      {"\xC4\xB0so-ir-58", std::nullopt},
+      // Labels of encodings the program does not read.
+      {"windows-1252", std::nullopt},
+      {"shift_jis", std::nullopt},
+      {"x-user-defined", std::nullopt},
+      {"replacement", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CharsetFromLabel(c.label), c.charset) << c.label;
+}
+
 TEST(CharsetFromContentTypeTest, FindsTheCharsetParameter) {
   struct Case {
     const char* content_type;
@@ -116,6 +149,17 @@ TEST(DetectPageCharsetTest, FollowsTheOrderOfSources) {
       {"forced beats BOM and header", "\xEF\xBB\xBF" + kZhongUtf8, "text/html; charset=gbk", kBig5,
        kBig5},
       {"forced utf-8 on GBK bytes", kGbkText, "", kUtf8, kUtf8},
+      {"cn-big5 header", kZhongBig5, "text/html; charset=cn-big5", std::nullopt, kBig5},
+      {"csbig5 meta", "<meta charset=\"csbig5\">" + kZhongBig5, "", std::nullopt, kBig5},
+      {"chinese meta http-equiv",
+       "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=chinese\">" + kZhongUtf8, "",
+       std::nullopt, kGb18030},
+      {"utf-16 meta means utf-8", "<meta charset=\"UTF-16LE\">" + kZhongUtf8, "", std::nullopt,
+       kUtf8},
+      {"utf-16 meta on GBK bytes is passed over", "<meta charset=utf-16>" + kGbkText, "",
+       std::nullopt, kGb18030},
+      {"meta of a charset not read falls to sniffing", "<meta charset=shift_jis>" + kGbkText, "",
+       std::nullopt, kGb18030},
   };
   for (const DetectCase& c : cases) {
     EXPECT_EQ(DetectPageCharset(c.body, c.content_type, c.forced), c.expected) << c.name;
@@ -147,6 +191,16 @@ TEST(DecodePageToUtf8Test, DecodesInTheDetectedCharset) {
       {"forced utf-8 on bad bytes", "a\xD6z", "", kUtf8, "a" + kFffd + "z"},
       {"forced GBK keeps BOM bytes as text", "\xEF\xBB\xBF", "", kGb18030, "\xE9\x94\x98" + kFffd},
       {"broken GBK tail", kZhongGbk + "\xD6", "text/html; charset=gbk", std::nullopt,
+       kZhongUtf8 + kFffd},
+      {"GBK euro byte", "<p>\x80</p>", "text/html; charset=gbk", std::nullopt,
+       "<p>\xE2\x82\xAC</p>"},
+      {"GBK error gives the tag back", "<p>\x81</p>", "text/html; charset=gbk", std::nullopt,
+       "<p>" + kFffd + "</p>"},
+      {"Big5 error gives the tag back", "<p>\x81</p>", "text/html; charset=big5", std::nullopt,
+       "<p>" + kFffd + "</p>"},
+      {"Big5 Hong Kong character", "\x87\x45", "text/html; charset=big5-hkscs", std::nullopt,
+       "\xF0\xA7\x89\xA7"},
+      {"Big5 cut at the end", "\xA4\xA4\xA4", "text/html; charset=big5", std::nullopt,
        kZhongUtf8 + kFffd},
   };
   for (const DecodeCase& c : cases) {

@@ -145,6 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "10: 'drop_lines' must be an array of strings"},
         MistakeCase{"CharsetNotAString", GoodFileWith(9, "charset = [\"gbk\"]"),
                     "9: 'charset' must be a string"},
+        MistakeCase{"CharsetUnknown", GoodFileWith(9, "charset = \"klingon\""),
+                    "9: 'charset' names no charset the program reads: 'klingon'"},
+        MistakeCase{"CharsetNotRead", GoodFileWith(9, "charset = \"shift_jis\""),
+                    "9: 'charset' names no charset the program reads: 'shift_jis'"},
         MistakeCase{"UnknownKey", GoodFileWith(9, "colour = \"red\""), "9: unknown key 'colour'"},
         MistakeCase{"UnknownTable", std::string(kGoodFile) + "[extra]\nkey = 1\n",
                     "11: unknown key 'extra'"},
@@ -157,6 +161,43 @@ INSTANTIATE_TEST_SUITE_P(
                     "7: 'chapter_title' is not a valid XPath expression"},
         MistakeCase{"FirstMistakeByLine", GoodFileWith(4, "book_title = \"//h1[\"") + "more = 1\n",
                     "4: 'book_title' is not a valid XPath expression"}));
+
+TEST(SiteRuleFileTest, CharsetTakesEveryLabelOfTheCharsetsRead) {
+  // The standard's labels of UTF-8, GBK, gb18030 and Big5 in any case and with blanks around
+  // them, and the other names accepted before.
+  const std::string_view labels[] = {"unicode-1-1-utf-8",
+                                     "unicode11utf8",
+                                     "unicode20utf8",
+                                     "utf-8",
+                                     "utf8",
+                                     "x-unicode20utf8",
+                                     "chinese",
+                                     "csgb2312",
+                                     "csiso58gb231280",
+                                     "gb2312",
+                                     "gb_2312",
+                                     "gb_2312-80",
+                                     "GBK",
+                                     "iso-ir-58",
+                                     "x-gbk",
+                                     "gb18030",
+                                     "Big5",
+                                     "big5-hkscs",
+                                     "cn-big5",
+                                     "csbig5",
+                                     "x-x-big5",
+                                     " cp936\t",
+                                     "euc-cn",
+                                     "cp950"};
+  const Folder folder;
+  for (const std::string_view label : labels) {
+    const std::string path =
+        folder.Write("site.toml", GoodFileWith(9, "charset = \"" + std::string(label) + "\""));
+    const RuleFileResult result = ReadSiteRuleFile(path);
+    ASSERT_TRUE(result.rules) << result.error;
+    EXPECT_EQ(result.rules->charset, std::string(label));
+  }
+}
 
 TEST(SiteRuleFileTest, UnreadableFileIsAMistake) {
   const Folder folder;
