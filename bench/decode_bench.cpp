@@ -1,7 +1,8 @@
 // DecodeUtf8Page against one raw glibc iconv call over the same page into a preallocated buffer
 // (the baseline), and against a converter driven by iconv with the same replacement rules (the
 // design that the table-driven converter replaced). Pages are chapter pages as the site serves
-// them: Chinese text with "&nbsp;" indents and "<br/>" breaks inside HTML.
+// them: Chinese text with "&nbsp;" indents and "<br/>" breaks inside HTML. Then the page decoders
+// (Gb18030ToUtf8, Big5ToUtf8) on a megabyte of such a page in their charsets, per megabyte.
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>
@@ -10,7 +11,9 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/charset/big5.h"
 #include "engine/charset/code_page.h"
+#include "engine/charset/gb18030.h"
 #include "text/text_types.h"
 
 namespace {
@@ -99,6 +102,43 @@ void DecodeUtf8Page(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
 
+/// About `size` bytes of chapter page in a double-byte charset: markup, "&nbsp;" indents and
+/// "<br/>" breaks around pairs with leads from `first_lead` to `last_lead` and trails from
+/// `first_trail` to `last_trail`, all of them characters there.
+std::string LegacyChapterPage(std::size_t size, int first_lead, int last_lead, int first_trail,
+                              int last_trail) {
+  std::string page =
+      "<!DOCTYPE html>\r\n<html><head><title>chapter</title></head>\r\n"
+      "<body><div id=\"content\">\r\n";
+  std::uint32_t seed = 950;
+  while (page.size() < size) {
+    page += "&nbsp;&nbsp;&nbsp;&nbsp;";
+    for (int i = 0; i < 60; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      page += static_cast<char>(first_lead + (seed >> 16) % (last_lead - first_lead + 1));
+      page += static_cast<char>(first_trail + (seed >> 8) % (last_trail - first_trail + 1));
+    }
+    page += "<br/><br/>\r\n";
+  }
+  return page + "</div></body></html>\r\n";
+}
+
+void Gb18030Page(benchmark::State& state) {
+  // The GB2312 ideographs: leads B0 to F7, trails A1 to FE.
+  const std::string page = LegacyChapterPage(1 << 20, 0xB0, 0xF7, 0xA1, 0xFE);
+  for (auto _ : state) benchmark::DoNotOptimize(cuijian::Gb18030ToUtf8(page));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+
+void Big5Page(benchmark::State& state) {
+  // The common ideographs: leads A4 to C5, trails A1 to FE.
+  const std::string page = LegacyChapterPage(1 << 20, 0xA4, 0xC5, 0xA1, 0xFE);
+  for (auto _ : state) benchmark::DoNotOptimize(cuijian::Big5ToUtf8(page));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+
+BENCHMARK(Gb18030Page)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Big5Page)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RawIconv)->Arg(11 * 1024)->Arg(30 * 1024);
 BENCHMARK(IconvConverter)->Arg(11 * 1024)->Arg(30 * 1024);
 BENCHMARK(DecodeUtf8Page)->Arg(11 * 1024)->Arg(30 * 1024);

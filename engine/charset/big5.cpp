@@ -52,27 +52,19 @@ std::size_t Big5PieceToUtf8(std::string_view bytes, bool last, std::string& out)
     const std::uint8_t trail = p[1];
     if (InRange(trail, 0x40, 0x7E) || InRange(trail, 0xA1, 0xFE)) {
       const std::uint32_t pointer = (lead - 0x81u) * 157 + (trail - (trail < 0x7F ? 0x40u : 0x62u));
-      // Four pairs stand for a letter and a combining mark, which no single code point is.
-      char32_t pair[2] = {0, 0};
-      switch (pointer) {
-        case 1133:
-          pair[0] = 0xCA, pair[1] = 0x304;
-          break;
-        case 1135:
-          pair[0] = 0xCA, pair[1] = 0x30C;
-          break;
-        case 1164:
-          pair[0] = 0xEA, pair[1] = 0x304;
-          break;
-        case 1166:
-          pair[0] = 0xEA, pair[1] = 0x30C;
-          break;
-        default:
-          pair[0] = kBig5Index[pointer];
+      const char32_t cp = kBig5Index[pointer];
+      if (cp != 0) {
+        o = PutUtf8(cp, o);
+        p += 2;
+        continue;
       }
-      if (pair[0] != 0) {
-        o = PutUtf8(pair[0], o);
-        if (pair[1] != 0) o = PutUtf8(pair[1], o);
+      // Four pointers outside the index stand for a letter and a combining mark.
+      const char32_t mark = pointer == 1133 || pointer == 1164   ? 0x304
+                            : pointer == 1135 || pointer == 1166 ? 0x30C
+                                                                 : 0;
+      if (mark != 0) {
+        o = PutUtf8(pointer < 1164 ? 0xCA : 0xEA, o);
+        o = PutUtf8(mark, o);
         p += 2;
         continue;
       }
