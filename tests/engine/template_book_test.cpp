@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/charset/code_page.h"
+#include "engine/charset/gb18030.h"
 #include "engine/job/download_book.h"
 #include "tests/support/book_pages.h"
 #include "tests/support/loopback_server.h"
@@ -393,6 +394,64 @@ std::vector<CharsetCase> CharsetCases() {
 
 INSTANTIATE_TEST_SUITE_P(Pages, TemplateCharsetTest, ::testing::ValuesIn(CharsetCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Chapter pages in Big5 and GBK whose bytes only the Encoding Standard's decoders read right,
+// arriving a few bytes at a time, give the same book on every platform: Hong Kong characters,
+// ETEN characters and a pair that is two code points from Big5; the euro byte and A3 A0 from
+// GBK.
+TEST(TemplateBookChapterBytesTest, LegacyPagesInPiecesGiveTheSameBook) {
+  struct Case {
+    const char* name;
+    std::string chapter;  // the chapter page's bytes
+    std::string content_type;
+    BookEncoding encoding;
+    std::string book;
+  };
+  const std::string big5_page =
+      "<html><head><meta charset=\"csbig5\"></head><body><h1>\xA4\xA4\xA4\xE5</h1>"
+      "<div id=\"content\">\xA1\x40\xA1\x40\xA4\xA4\x87\x40\x87\x45\xC6\xA1\xF9\xFE\x88\x62"
+      "</div></body></html>";
+  // 中文, then 　　中䏰𧉧①￭ and Ê with a macron above.
+  const std::string big5_record =
+      "\xE4\xB8\xAD\xE6\x96\x87\r\n\xE3\x80\x80\xE3\x80\x80\xE4\xB8\xAD\xE4\x8F\xB0"
+      "\xF0\xA7\x89\xA7\xE2\x91\xA0\xEF\xBF\xAD\xC3\x8A\xCC\x84\r\n";
+  const std::string gbk_page =
+      "<html><body><h1>\xD6\xD0\xCE\xC4</h1><div id=\"content\">\xA1\xA1\xA3\xA0\x80"
+      "</div></body></html>";
+  const std::vector<Case> cases = {
+      {"Big5ToUtf8Book", big5_page, "text/html", BookEncoding::kUtf8, big5_record},
+      {"Big5ToGb18030Book", big5_page, "text/html", BookEncoding::kGb18030,
+       Utf8ToGb18030(big5_record)},
+      {"GbkToUtf8Book", gbk_page, "text/html; charset=x-gbk", BookEncoding::kUtf8,
+       "\xE4\xB8\xAD\xE6\x96\x87\r\n\xE3\x80\x80\xE3\x80\x80\xE2\x82\xAC\r\n"},
+      {"GbkToGbkBook", gbk_page, "text/html; charset=gbk", BookEncoding::kGbk,
+       "\xD6\xD0\xCE\xC4\r\n\xA1\xA1\xA1\xA1\x80\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string index = IndexPage("<dl>\n<dd><a href=\"1.html\">第一章</a></dd>\n</dl>");
+    LoopbackServer site([&](testing::Connection& connection) {
+      const bool chapter = connection.request().find("1.html") != std::string::npos;
+      const std::string& body = chapter ? c.chapter : index;
+      if (connection.Send("HTTP/1.0 200 OK\r\nContent-Type: " +
+                          (chapter ? c.content_type : "text/html; charset=utf-8") +
+                          "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n")) {
+        connection.Trickle(body, 3, 0ms);
+      }
+    });
+    TempFolder dir;
+    JobRecorder recorder;
+    BookJob job = recorder.Job(site.Url("/b/"), dir.path());
+    job.encoding = c.encoding;
+    EXPECT_EQ(DownloadBook(job), BookOutcome::kComplete);
+    const std::string book = ReadWholeFile(dir.Child("某书.txt"));
+    EXPECT_EQ(book, c.book);
+    // Every character arrives whole in a GB18030 book.
+    if (c.encoding == BookEncoding::kGb18030) {
+      EXPECT_EQ(Gb18030ToUtf8(book), big5_record);
+    }
+  }
+}
 
 // --- Error statuses and busy sites -----------------------------------------------------------
 
