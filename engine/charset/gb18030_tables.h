@@ -5,6 +5,8 @@
 
 namespace cuijian {
 
+// The GB18030-2022 forms that books are written in (pages are read with encoding_index_tables.h).
+
 /// A two-byte GB18030 code whose character differs from code page 936's (or that code page 936
 /// leaves unused): lead << 8 | trail, and its BMP code point.
 struct Gb18030PairChange {

@@ -1,5 +1,5 @@
 // Maintenance tool: asks glibc's iconv for the GB18030 form of every BMP character and every
-// two- and four-byte BMP code, and writes the C++ source of the decoder's data
+// two- and four-byte BMP code, and writes the C++ source of the book writer's data
 // (engine/charset/gb18030_tables.cpp): the two-byte codes that differ from code page 936 and the
 // runs of four-byte BMP codes. Its output is checked in, because builds without iconv need it.
 // Usage: make_gb18030_tables OUTPUT.cpp; exit code 1 when iconv's tables are not as expected.
