@@ -231,8 +231,8 @@ class Mender {
     if (c == '!') return Declaration(at);
     if (c == '/') return EndTag(at);
     if (IsAlpha(c)) return StartTag(at);
-    if (c == '?') return PastClose(at);  // libxml2 ends it at '>' as the standard does
-    return next;                         // a '<' of the text
+    if (c == '?') return BogusComment(at, next);  // libxml2 reads some as text
+    return next;                                  // a '<' of the text
   }
 
   std::size_t Declaration(std::size_t at) {

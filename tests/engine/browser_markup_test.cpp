@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupCase{"EmptyCommentForms", "a<!-->b<!--->c<!---->d", "abcd\r\n"},
         MarkupCase{"CommentEndedWithBang", "a<!-- x --!>b-->c", "ab-->c\r\n"},
         MarkupCase{"CommentEnds", "a<!-- x -->b<!-- x --->c<!-- <!-- -->d", "abcd\r\n"},
-        MarkupCase{"BogusComments", "a<!x>b</ x>c</>d<3 e", "abcd<3 e\r\n"},
+        MarkupCase{"BogusComments", "a<!x>b</ x>c</>d<3 e<?]]>f<?php echo 1 ?>g", "abcd<3 efg\r\n"},
         // CDATA: a bogus comment in HTML, text in svg and math.
         MarkupCase{"CdataInHtml", "a<![CDATA[x]]>y", "ay\r\n"},
         MarkupCase{"CdataEndsAtFirstGreaterThan", "a<![CDATA[x>y]]>z", "ay]]>z\r\n"},
