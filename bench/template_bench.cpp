@@ -2,7 +2,10 @@
 // ReadFamilyIndex on an index page of 2,000 entries and ReadFamilyChapter on a chapter page of
 // 11 KB against libxml2's bare htmlReadMemory parse of the same bytes (with the options the page
 // reader uses), and DecodePageToUtf8 on the same chapter page in GBK against one glibc iconv call
-// (GBK to UTF-8 into a preallocated buffer) and a plain memcpy. After the run the program prints
+// (GBK to UTF-8 into a preallocated buffer) and a plain memcpy. The markup pass before the parse
+// (BrowserMarkup) runs on the chapter page as it is (nothing to mend) and with its indents written
+// "&nbsp" without semicolons (mended throughout), against the bare parse. After the run the
+// program prints
 // the time of each against its baseline as a ratio (medians over --benchmark_repetitions), of
 // the real time and of the CPU time.
 
@@ -16,10 +19,12 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/charset/page_charset.h"
+#include "engine/sites/browser_markup.h"
 #include "engine/sites/family_rules.h"
 
 namespace {
@@ -166,6 +171,33 @@ void BM_HtmlReadMemory_Chapter(benchmark::State& state) {
 }
 BENCHMARK(BM_HtmlReadMemory_Chapter);
 
+void BrowserMarkupOn(benchmark::State& state, const std::string& page, bool mended) {
+  for (auto _ : state) {
+    std::optional<std::string> markup = cuijian::sites::BrowserMarkup(page);
+    if (markup.has_value() != mended) state.SkipWithError("unexpected markup pass result");
+    benchmark::DoNotOptimize(markup);
+  }
+  Bytes(state, page);
+}
+
+void BM_BrowserMarkup_Chapter(benchmark::State& state) {
+  BrowserMarkupOn(state, Chapter11K(), false);
+}
+BENCHMARK(BM_BrowserMarkup_Chapter);
+
+void BM_BrowserMarkup_ChapterMended(benchmark::State& state) {
+  static const std::string page = [] {
+    std::string legacy = Chapter11K();
+    for (std::size_t at = legacy.find("&nbsp;"); at != std::string::npos;
+         at = legacy.find("&nbsp;", at)) {
+      legacy.erase(at + 5, 1);
+    }
+    return legacy;
+  }();
+  BrowserMarkupOn(state, page, true);
+}
+BENCHMARK(BM_BrowserMarkup_ChapterMended);
+
 void BM_DecodePageToUtf8_Gbk(benchmark::State& state) {
   const std::string& page = ChapterGbk();
   for (auto _ : state) {
@@ -285,6 +317,10 @@ int main(int argc, char** argv) {
   PrintRatio(collector, "ReadFamilyIndex / bare parse", "BM_ReadFamilyIndex",
              "BM_HtmlReadMemory_Index");
   PrintRatio(collector, "ReadFamilyChapter / bare parse", "BM_ReadFamilyChapter",
+             "BM_HtmlReadMemory_Chapter");
+  PrintRatio(collector, "BrowserMarkup / bare parse", "BM_BrowserMarkup_Chapter",
+             "BM_HtmlReadMemory_Chapter");
+  PrintRatio(collector, "BrowserMarkup (mended) / parse", "BM_BrowserMarkup_ChapterMended",
              "BM_HtmlReadMemory_Chapter");
   PrintRatio(collector, "DecodePageToUtf8 (GBK) / iconv", "BM_DecodePageToUtf8_Gbk",
              "BM_Iconv_Gbk");

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "engine/charset/utf8.h"
+#include "engine/sites/browser_markup.h"
 #include "text/ascii_case.h"
 
 namespace cuijian::sites {
@@ -137,7 +138,8 @@ bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 // Elements whose content is never page text.
 bool IsSkipped(std::string_view name) {
   return name == "script" || name == "style" || name == "noscript" || name == "template" ||
-         name == "head" || name == "title";
+         name == "head" || name == "title" || name == "iframe" || name == "noembed" ||
+         name == "noframes";
 }
 
 // Elements that stand on lines of their own.
@@ -317,6 +319,9 @@ HtmlDocument::HtmlDocument(std::string_view utf8_page) {
     checked = ValidUtf8(page);
     page = checked;
   }
+  // Where libxml2 would read the markup otherwise than a browser, it reads a mended copy.
+  const std::optional<std::string> mended = BrowserMarkup(page);
+  if (mended) page = *mended;
   const int size = static_cast<int>(std::min<std::size_t>(page.size(), INT_MAX));
   // The page is UTF-8 whatever its own meta tags say: they name the charset it was sent in.
   doc_.reset(htmlReadMemory(page.data(), size, nullptr, "UTF-8",
