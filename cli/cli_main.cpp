@@ -1,6 +1,7 @@
 #include "cli/cli_main.h"
 
 #include "cli/cli_args.h"
+#include "cli/printed_line.h"
 #include "cli/run_download.h"
 #include "cli/stop_signals.h"
 
@@ -17,7 +18,9 @@ int CliMain(const std::vector<std::string_view>& args, std::ostream& out, bool o
       out << CliVersion() << std::flush;
       return 0;
     case CliCommand::kUsageError:
-      err << "cuijian-cli: " << parsed.error << '\n' << CliUsage() << std::flush;
+      // The mistake may quote an argument: it is cleaned and cut like every diagnostic.
+      PrintLine(err, {"cuijian-cli: " + Shortened(parsed.error)});
+      err << CliUsage() << std::flush;
       return 2;
     case CliCommand::kRun:
       break;

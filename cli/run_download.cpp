@@ -1,8 +1,10 @@
 #include "cli/run_download.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "cli/printed_line.h"
 #include "engine/charset/code_page.h"
 #include "engine/job/download_book.h"
 #include "engine/sites/site_base_url.h"
@@ -11,30 +13,35 @@
 namespace cuijian {
 namespace {
 
-// Moves to the start of the line and clears it, so the next progress line replaces the last.
-constexpr const char* kRedrawLine = "\r\x1B[K";
-constexpr const char* kProgram = "cuijian-cli: ";
+constexpr std::string_view kProgram = "cuijian-cli: ";
 
-// The line that tells of one problem, without its line break.
+// The line that tells of one problem, without its line break; each address and text from outside
+// is cut to a diagnostic's length.
 std::string ProblemLine(const JobProblem& problem) {
-  const std::string place = problem.url.empty() ? "" : problem.url + ": ";
+  const std::string place = problem.url.empty() ? "" : Shortened(problem.url) + ": ";
+  const std::string reason = Shortened(problem.reason);
   switch (problem.kind) {
     case JobProblem::Kind::kIndexMissing:
-      return "index page not fetched: " + place + problem.reason;
+      return "index page not fetched: " + place + reason;
     case JobProblem::Kind::kCannotCreateFile:
-      return "cannot write the book file: " + place + problem.reason;
+      return "cannot write the book file: " + place + reason;
     case JobProblem::Kind::kChapterFailed:
       return "chapter " + std::to_string(problem.piece) + "/" +
-             std::to_string(problem.piece_count) + " failed: " + place + problem.reason;
+             std::to_string(problem.piece_count) + " failed: " + place + reason;
     case JobProblem::Kind::kSiteStoppedAnswering:
-      return problem.reason + "; chapters from " + std::to_string(problem.piece) + "/" +
+      return reason + "; chapters from " + std::to_string(problem.piece) + "/" +
              std::to_string(problem.piece_count) + " on were not asked for";
     case JobProblem::Kind::kCharactersReplaced:
-      return problem.reason + "; --encoding gb18030 keeps them";
+      return reason + "; --encoding gb18030 keeps them";
     case JobProblem::Kind::kBadRuleFile:
-      return place + problem.reason;
+      return place + reason;
   }
-  return problem.reason;
+  return reason;
+}
+
+// Prints one diagnostic line on standard error: the program's name, then `text`.
+void PrintDiagnostic(std::ostream& err, std::string_view text) {
+  PrintLine(err, {std::string(kProgram) + std::string(text)});
 }
 
 BookEncoding EncodingOf(const std::string& name) {
@@ -53,7 +60,7 @@ bool ChooseRules(const CliOptions& options, BookJob& job, std::ostream& err) {
   } else if (options.rules) {
     sites::RuleFileResult read = sites::ReadSiteRuleFile(*options.rules);
     if (!read.rules) {
-      err << kProgram << read.error << '\n';
+      PrintDiagnostic(err, Shortened(read.error));
       return false;
     }
     job.rules = SiteRulesChoice::kRuleFile;
@@ -62,7 +69,7 @@ bool ChooseRules(const CliOptions& options, BookJob& job, std::ostream& err) {
     // The user's rule files; one with a mistake is skipped, with a word.
     sites::RuleFolder folder = sites::ReadSiteRuleFolder(sites::UserRuleFolder());
     for (const std::string& warning : folder.warnings) {
-      err << kProgram << "warning: " << warning << " (skipped)\n";
+      PrintDiagnostic(err, "warning: " + Shortened(warning) + " (skipped)");
     }
     job.rule_files = std::move(folder.rules);
   }
@@ -71,14 +78,15 @@ bool ChooseRules(const CliOptions& options, BookJob& job, std::ostream& err) {
 
 int PrintListing(const BookListing& listing, std::ostream& out, std::ostream& err) {
   if (!listing.arrived) {
-    err << kProgram << "index page not fetched: " << listing.reason << '\n';
+    PrintDiagnostic(err, "index page not fetched: " + Shortened(listing.reason));
     return 1;
   }
-  out << "rules: " << listing.rules << '\n' << "title: " << listing.title << '\n';
+  // A reader asked for the listing: its texts are printed whole (cleaned).
+  PrintLine(out, {"rules: " + listing.rules});
+  PrintLine(out, {"title: " + listing.title});
   for (const ListedChapter& chapter : listing.chapters) {
-    out << chapter.number << '\t' << chapter.text << '\t' << chapter.url << '\n';
+    PrintLine(out, {std::to_string(chapter.number), chapter.text, chapter.url});
   }
-  out << std::flush;
   return 0;
 }
 
@@ -101,12 +109,8 @@ int RunDownload(const CliOptions& options, std::ostream& out, bool out_is_termin
   bool line_open = false;  // a progress line waits on the terminal for its replacement
   // The job speaks code page 936 like our own site's pages; the terminal speaks UTF-8.
   job.ShowStatus = [&](const Text& line) {
-    if (out_is_terminal) {
-      out << kRedrawLine << Cp936ToUtf8(line) << std::flush;
-      line_open = true;
-    } else {
-      out << Cp936ToUtf8(line) << '\n' << std::flush;
-    }
+    PrintLine(out, {Cp936ToUtf8(line)}, out_is_terminal ? LineShape::kProgress : LineShape::kWhole);
+    line_open = out_is_terminal;
   };
   job.ReportProblem = [&](const JobProblem& problem) {
     if (problem.kind == JobProblem::Kind::kChapterFailed) failed_chapters.push_back(problem.piece);
@@ -117,14 +121,14 @@ int RunDownload(const CliOptions& options, std::ostream& out, bool out_is_termin
       out << '\n' << std::flush;
       line_open = false;
     }
-    err << kProgram << ProblemLine(problem) << '\n' << std::flush;
+    PrintDiagnostic(err, ProblemLine(problem));
   };
   const BookOutcome outcome = DownloadBook(job);
   if (out_is_terminal) out << '\n' << std::flush;
   if (!failed_chapters.empty()) {
-    err << kProgram << failed_chapters.size() << " chapters failed:";
-    for (const int k : failed_chapters) err << ' ' << k;
-    err << '\n' << std::flush;
+    std::string summary = std::to_string(failed_chapters.size()) + " chapters failed:";
+    for (const int k : failed_chapters) summary += ' ' + std::to_string(k);
+    PrintDiagnostic(err, summary);
   }
   return outcome == BookOutcome::kComplete ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "cli/printed_line.h"
 #include "cli/stop_signals.h"
 #include "engine/charset/code_page.h"
 
@@ -63,7 +64,8 @@ StopOnSignals::StopOnSignals(JobStop& stop, bool out_is_terminal)
       const Text line = state->stop.stopped_line();
       if (!line.empty()) {
         const std::string text =
-            (state->out_is_terminal ? "\r\x1B[K" : "") + Cp936ToUtf8(line) + "\n";
+            PrintedLine({Cp936ToUtf8(line)},
+                        state->out_is_terminal ? LineShape::kLastProgress : LineShape::kWhole);
         static_cast<void>(::write(STDOUT_FILENO, text.data(), text.size()));
       }
       _exit(state->exit_status);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/printed_line.h"
 #include "cli/stop_signals.h"
 #include "engine/charset/code_page.h"
 #include "engine/windows/wide_text.h"
@@ -80,7 +81,9 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
   // Written past the stream, which the job's thread may be using.
   const Text line = state->stop.stopped_line();
   if (!line.empty()) {
-    WriteStandardOutput((state->out_is_terminal ? "\r\x1B[K" : "") + Cp936ToUtf8(line) + "\n");
+    WriteStandardOutput(PrintedLine({Cp936ToUtf8(line)}, state->out_is_terminal
+                                                             ? LineShape::kLastProgress
+                                                             : LineShape::kWhole));
   }
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(state->exit_status.load()));
   return TRUE;

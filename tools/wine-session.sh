@@ -2,10 +2,17 @@
 # prefix in build-windows/wineprefix, one Wine server kept alive for the whole run (else every
 # program starts its own, about a second each), a display (a private Xvfb when none is set), and
 # a Chinese font in place of the Windows fonts, so that the window shows its Chinese texts.
-# After sourcing: $build is build-windows/ (absolute); wine_session_end runs on exit, also when
-# the script is interrupted, and ends the Wine server and the private Xvfb.
+# After sourcing: $build is build-windows/ (absolute); LANG and LC_ALL are C.UTF-8; wine_session_end
+# runs on exit, also when the script is interrupted, and ends the Wine server and the private Xvfb.
 
 tools/deps.sh wine wine64 fonts-wine xvfb xdotool fonts-wqy-microhei
+
+# Wine names the files its programs make in the character set of the Unix locale: in the C locale
+# (a minimal system or a container sets no LANG) it cannot make a file named in Chinese, such as a
+# book's "书名.txt". The programs therefore always run in a UTF-8 locale, whatever the caller's.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset LANGUAGE
+echo "=== Wine runs in the locale $LC_ALL (its file names in UTF-8)"
 
 build=$PWD/build-windows
 export WINEPREFIX=$build/wineprefix

@@ -327,19 +327,27 @@ TEST_F(DownloadBookTest, TitlesNeverLeadOutOfTheFolder) {
 TEST_F(DownloadBookTest, SecondJobForTheSameBookStaysAway) {
   ServeBook("/same/", "同名", 3);
   std::promise<void> first_in_walk;
+  std::atomic<bool> first_told{false};
+  // Told once: when the first job asks for its first chapter, or when it ends without asking
+  // (its book file could not be made, say), so that the test then fails instead of waiting.
+  const auto tell_first_in_walk = [&] {
+    if (!first_told.exchange(true)) first_in_walk.set_value();
+  };
   std::promise<void> second_done;
   std::shared_future<void> second_done_future = second_done.get_future().share();
   BookJob first = Job("/same/");
-  first.fetch = [&, entered = false](const Text& url) mutable {
-    if (url.find("/book/") != Text::npos && !entered) {
-      entered = true;
-      first_in_walk.set_value();
+  first.fetch = [&](const Text& url) {
+    if (url.find("/book/") != Text::npos && !first_told) {
+      tell_first_in_walk();
       second_done_future.wait();
     }
     return FetchPageWithOutcome(url);
   };
   BookOutcome first_outcome{};
-  std::thread first_thread([&] { first_outcome = DownloadBook(first); });
+  std::thread first_thread([&] {
+    first_outcome = DownloadBook(first);
+    tell_first_in_walk();
+  });
 
   first_in_walk.get_future().wait();
   EXPECT_EQ(DownloadBook(Job("/same/")), BookOutcome::kAlreadyRunning);
