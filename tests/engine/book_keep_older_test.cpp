@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <new>
@@ -13,8 +14,10 @@
 #include <vector>
 
 #include "engine/book/book_state.h"
+#include "engine/fetch/fetch_page.h"
 #include "engine/job/download_book.h"
 #include "tests/engine/book_update_site.h"
+#include "tests/support/book_pages.h"
 #include "tests/support/faulty_book_files.h"
 #include "tests/support/printers.h"
 #include "tests/support/temp_folder.h"
@@ -259,6 +262,108 @@ INSTANTIATE_TEST_SUITE_P(Update, NeverPoorerTest, ::testing::ValuesIn(PoorerCase
                          [](const ::testing::TestParamInfo<PoorerCase>& info) {
                            return info.param.name;
                          });
+
+// A site that goes silent: after 10 chapters in a row without a response no page is asked for,
+// yet every chapter of the older book stays: the silent ones and the ones not asked for keep
+// their older records, and an update's kept chapters after them still go in.
+class SilentSite {
+ public:
+  static constexpr char kBase[] = "http://memory.invalid";
+  static constexpr int kCount = 14;
+
+  SilentSite() : book_(testing::MakeBook("silent", kCount, 1)) {}
+
+  // One job over the chapters `listed`; the pages of `silent` bring no response.
+  BookOutcome Run(const std::string& folder, const std::vector<int>& listed,
+                  const std::set<int>& silent, bool update) {
+    std::vector<std::string> links(12, "/silent/latest.html");
+    for (const int n : listed) links.push_back(book_.chapters[n - 1].path);
+    const std::string index = testing::BookIndexPage("silent", links);
+    BookJob job;
+    job.ReadBookUrl = [] { return std::string(kBase) + "/silent/"; };
+    job.site_base_url = kBase;
+    job.output_directory = folder;
+    job.retry_delay = std::chrono::milliseconds(0);
+    job.update = update;
+    job.fetch = [&](const std::string& url) {
+      if (url == std::string(kBase) + "/silent/") return Page(index);
+      for (int n = 1; n <= kCount; ++n) {
+        if (url != kBase + book_.chapters[n - 1].path) continue;
+        ++asked_[n];
+        if (silent.count(n)) return PageNotFetched(FetchOutcome::kNoResponse, "reset");
+        return Page(book_.chapters[n - 1].page);
+      }
+      return PageNotFetched(FetchOutcome::kNoResponse, "unknown");
+    };
+    return DownloadBook(job);
+  }
+  std::string Records(const std::vector<int>& numbers) const {
+    std::string records;
+    for (const int n : numbers) records += book_.chapters[n - 1].record;
+    return records;
+  }
+  std::map<int, int>& asked() { return asked_; }
+
+ private:
+  static FetchedPage Page(const std::string& body) {
+    FetchedPage page;
+    page.outcome = FetchOutcome::kComplete;
+    page.body.assign(body.begin(), body.end());
+    return page;
+  }
+
+  testing::Book book_;
+  std::map<int, int> asked_;
+};
+
+TEST(SilentSiteTest, ChaptersNotAskedForKeepTheOlderBook) {
+  std::set<int> after_first;
+  for (int n = 2; n <= SilentSite::kCount; ++n) after_first.insert(n);
+  const std::vector<int> all = Range(1, SilentSite::kCount);
+  {
+    SCOPED_TRACE("a download over a whole book");
+    SilentSite site;
+    testing::TempFolder dir;
+    ASSERT_EQ(site.Run(dir.path(), all, {}, false), BookOutcome::kComplete);
+    EXPECT_EQ(site.Run(dir.path(), all, after_first, false), BookOutcome::kChaptersFailed);
+    EXPECT_EQ(testing::ReadWholeFile(dir.Child("silent.txt")), site.Records(all));
+    const std::vector<StateRecord> records =
+        ParseState(testing::ReadWholeFile(dir.Child(".silent.txt.state")));
+    ASSERT_EQ(records.size(), all.size());
+    for (std::size_t i = 1; i < records.size(); ++i) EXPECT_TRUE(records[i].kept) << i;
+    EXPECT_EQ(site.asked()[12], 1) << "chapter 12 was asked for after the site went silent";
+  }
+  {
+    SCOPED_TRACE("an update whose kept chapters follow the silence");
+    SilentSite site;
+    testing::TempFolder dir;
+    ASSERT_EQ(site.Run(dir.path(), {1, 13, 14}, {}, false), BookOutcome::kComplete);
+    EXPECT_EQ(site.Run(dir.path(), all, after_first, true), BookOutcome::kChaptersFailed);
+    EXPECT_EQ(testing::ReadWholeFile(dir.Child("silent.txt")), site.Records({1, 13, 14}));
+    EXPECT_EQ(site.asked()[13], 1) << "a kept chapter was asked for";
+  }
+}
+
+// An error outside the chapters (here while the index page is fetched) ends the job with its
+// reason: the older book and its state stay, and no part, state or lock is left.
+TEST(JobErrorTest, ErrorBeforeTheChaptersLeavesTheOlderBook) {
+  World world(SiteKind::kTemplate);
+  ASSERT_EQ(world.site.Download(world.dir.path(), /*update=*/false).outcome,
+            BookOutcome::kComplete);
+  const std::string older_book = world.Book();
+  const std::string older_state = world.State();
+  for (const bool update : {false, true}) {
+    Site::RunOptions options;
+    options.update = update;
+    options.before_fetch = [](const std::string&) { throw std::bad_alloc(); };
+    EXPECT_EQ(world.site.Download(world.dir.path(), options).outcome, BookOutcome::kIndexMissing);
+    EXPECT_EQ(world.Book(), older_book);
+    EXPECT_EQ(world.State(), older_state);
+    EXPECT_EQ(
+        testing::FolderNames(world.dir.path()),
+        (std::vector<std::string>{"." + world.site.FileName() + ".state", world.site.FileName()}));
+  }
+}
 
 }  // namespace
 }  // namespace cuijian
