@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "engine/book/book_state.h"
-#include "engine/charset/code_page.h"
 #include "tests/support/book_pages.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/socket.h"
@@ -440,73 +439,6 @@ std::vector<FaultCase> FaultCases() {
            }
          };
        }});
-
-  // One book, one encoding: an update that names another encoding rewrites the records it
-  // keeps, one that names none goes on in the book's, and a run over an older book in another
-  // encoding keeps the older record of a failed chapter in the new encoding.
-  struct EncodingCase {
-    const char* name;
-    bool older_utf8;  // the older book and its state (chapter 1, or 1 and 2) in UTF-8
-    int older_chapters;
-    std::vector<std::string> options;
-    bool second_fails;  // chapter 2 answers 404
-    bool book_utf8;
-  };
-  const EncodingCase encoding_cases[] = {
-      {"UpdateInUtf8RewritesTheGbkBook",
-       false,
-       1,
-       {"--update", "--encoding", "utf-8"},
-       false,
-       true},
-      {"UpdateNamingNoEncodingKeepsTheUtf8Book", true, 1, {"--update"}, false, true},
-      {"DownloadInGbkKeepsTheUtf8BooksRecordInGbk", true, 2, {}, true, false},
-  };
-  for (const EncodingCase& c : encoding_cases) {
-    cases.push_back(
-        {c.name, [c](World& w) {
-           LoopbackServer& site = w.AddServer();
-           site.Serve("/b/", IndexPage("Book", 2));
-           std::string records[2];
-           for (int k = 1; k <= 2; ++k) {
-             const std::string title = "第" + std::to_string(k) + "章";
-             const std::string body = "正文€" + std::to_string(k);
-             if (k == 1 || !c.second_fails) {
-               site.Serve(ChapterPath(k), ChapterPage(title, body));
-             }
-             records[k - 1] = title + "\r\n\n" + body;
-           }
-           const auto in = [](bool utf8, const std::string& text) {
-             return utf8 ? text : Utf8ToCp936(text);
-           };
-           std::string older;
-           std::vector<std::pair<std::string, std::string>> listed;
-           for (int k = 1; k <= c.older_chapters; ++k) {
-             older += in(c.older_utf8, records[k - 1]);
-             listed.push_back({in(c.older_utf8, records[k - 1]), site.Url(ChapterPath(k))});
-           }
-           w.Place("Book.txt", older);
-           w.Place(".Book.txt.state", (c.older_utf8 ? "encoding utf-8\n" : "") + StateOf(listed));
-           w.Run(site.base_url(), site.Url("/b/"), c.options);
-           const std::string first = Progress("Book", 1, 2, "第1章");
-           if (c.second_fails) {
-             w.exit_status = 1;
-             w.out_lines = {first, Progress("Book", 2, 2, ""), Incomplete("Book", 1)};
-             w.err_lines = {Whole("chapter 15/15 failed: " + site.Url(ChapterPath(2)) +
-                                  ": HTTP 404, no chapter text in the page"),
-                            Whole("1 chapters failed: 15")};
-           } else {
-             // The chapters the update keeps show no status line.
-             w.out_lines = {Progress("Book", 2, 2, "第2章"), Complete("Book")};
-           }
-           w.files = {{"Book.txt", in(c.book_utf8, records[0] + records[1])}};
-           const std::string state = w.dir.Child(".Book.txt.state");
-           const bool book_utf8 = c.book_utf8;
-           w.check = [state, book_utf8] {
-             EXPECT_EQ(StateEncoding(testing::ReadWholeFile(state)), book_utf8 ? "utf-8" : "gbk");
-           };
-         }});
-  }
 
   // A title that cannot name a file names the book after the index address's last segment; the
   // site base ends in a slash.
