@@ -13,8 +13,15 @@ PagePipeline::PagePipeline(std::size_t count, int in_flight, FetchEntry fetch, P
   for (int slot = in_flight_ - 1; slot >= 0; --slot) free_slots_.push_back(slot);
   // With a prepare step one thread more: it reads a page while the others fetch.
   const int threads = in_flight_ == 0 ? 0 : in_flight_ + (prepare_ ? 1 : 0);
-  for (int worker = 0; worker < threads && static_cast<std::size_t>(worker) < count_; ++worker) {
-    workers_.emplace_back([this] { Work(); });
+  try {
+    for (int worker = 0; worker < threads && static_cast<std::size_t>(worker) < count_; ++worker) {
+      workers_.emplace_back([this] { Work(); });
+    }
+  } catch (...) {
+    // A thread that cannot be made ends the pipeline before it began: the ones made are joined.
+    Stop();
+    for (std::thread& worker : workers_) worker.join();
+    throw;
   }
 }
 
