@@ -32,6 +32,7 @@ std::string CliUsage() {
          "  --encoding E     the book file's encoding: gbk (default), gb18030 or utf-8\n"
          "  --jobs N         chapter pages asked for at once, 1 to 16 (default 1)\n"
          "  --update         keep the chapters the book file already holds; fetch the others\n"
+         "                   (in the book's encoding unless --encoding names another)\n"
          "  --list           list the book's chapters; download nothing\n"
          "  --help           show this text\n"
          "  --version        show the program's version\n"

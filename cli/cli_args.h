@@ -21,8 +21,9 @@ struct CliOptions {
   bool list = false;
   /// Keep the chapters the book file already holds and fetch only the others.
   bool update = false;
-  /// The book file's encoding: "gbk", "gb18030" or "utf-8".
-  std::string encoding = "gbk";
+  /// The book file's encoding: "gbk", "gb18030" or "utf-8"; unset: "gbk", or for an update the
+  /// book's own.
+  std::optional<std::string> encoding;
   /// Chapter pages asked for at once, 1 to 16.
   int jobs = 1;
 };

@@ -98,7 +98,8 @@ int RunDownload(const CliOptions& options, std::ostream& out, bool out_is_termin
   job.ReadBookUrl = [&options] { return options.index_url; };
   job.site_base_url = options.site_base ? *options.site_base : Cp936ToUtf8(SiteBaseUrl());
   job.output_directory = options.output_directory;
-  job.encoding = EncodingOf(options.encoding);
+  job.encoding = EncodingOf(options.encoding.value_or("gbk"));
+  job.encoding_chosen = options.encoding.has_value();
   job.parallel_pages = options.jobs;
   job.update = options.update;
   job.stop = stop;

@@ -6,6 +6,8 @@
 namespace cuijian {
 namespace {
 
+constexpr std::string_view kEncodingTag = "encoding ";
+
 bool ReadNumber(std::string_view& line, std::uint64_t& value, int base) {
   const std::size_t blank = line.find(' ');
   if (blank == std::string_view::npos) return false;
@@ -40,7 +42,25 @@ std::string StateLine(const StateRecord& record) {
   char checksum[17];
   const auto end = std::to_chars(checksum, checksum + 16, record.checksum, 16).ptr;
   return std::to_string(record.offset) + " " + std::to_string(record.length) + " " +
-         std::string(checksum, end) + " " + (record.whole ? "W" : "F") + " " + record.url + "\n";
+         std::string(checksum, end) + " " +
+         (record.whole  ? "W"
+          : record.kept ? "K"
+                        : "F") +
+         " " + record.url + "\n";
+}
+
+std::string StateEncodingLine(std::string_view label) {
+  if (label == kDefaultStateEncoding) return {};
+  return std::string(kEncodingTag) + std::string(label) + "\n";
+}
+
+std::string StateEncoding(std::string_view state) {
+  const std::size_t end = state.find('\n');
+  if (end == std::string_view::npos || !state.starts_with(kEncodingTag)) {
+    return std::string(kDefaultStateEncoding);
+  }
+  const std::string_view label = state.substr(kEncodingTag.size(), end - kEncodingTag.size());
+  return label.empty() ? std::string(kDefaultStateEncoding) : std::string(label);
 }
 
 std::vector<StateRecord> ParseState(std::string_view state) {
@@ -54,10 +74,11 @@ std::vector<StateRecord> ParseState(std::string_view state) {
     StateRecord record;
     if (!ReadNumber(line, record.offset, 10) || !ReadNumber(line, record.length, 10) ||
         !ReadNumber(line, record.checksum, 16) || line.size() < 3 || line[1] != ' ' ||
-        (line[0] != 'W' && line[0] != 'F')) {
+        (line[0] != 'W' && line[0] != 'F' && line[0] != 'K')) {
       continue;
     }
     record.whole = line[0] == 'W';
+    record.kept = line[0] == 'K';
     record.url = std::string(line.substr(2));
     if (record.url.empty()) continue;
     records.push_back(std::move(record));

@@ -14,6 +14,9 @@ struct StateRecord {
   std::uint64_t checksum = 0;
   bool whole = true;  ///< false: the chapter was written but counted failed (fetched again later)
   std::string url;
+  /// With `whole` false: the record is the whole text an older run wrote, kept in the chapter's
+  /// place because it failed this time (still counted failed, so an update asks for it again).
+  bool kept = false;
 
   bool operator==(const StateRecord&) const = default;
 };
@@ -21,11 +24,25 @@ struct StateRecord {
 /// The checksum a state line keeps of a record's bytes (64-bit, FNV-1a over 8-byte words).
 std::uint64_t RecordChecksum(std::string_view record);
 
-/// One line of the state file for `record`, ending in a line break.
+/// Whether the record holds a chapter's whole text: written whole, or kept from an older run.
+inline bool HasWholeText(const StateRecord& record) { return record.whole || record.kept; }
+
+/// One line of the state file for `record`, ending in a line break: "W" for a whole record, "K"
+/// for one kept from an older run, "F" for any other.
 std::string StateLine(const StateRecord& record);
 
-/// The records a state file lists, in its order; a line that is cut off or malformed is passed
-/// over. Never fails.
+/// The encoding of the records of a state file that names none: the only one there was.
+inline constexpr std::string_view kDefaultStateEncoding = "gbk";
+
+/// The line that opens a state file whose records are in encoding `label`, ending in a line
+/// break; empty for the default encoding, which a state file names by naming none.
+std::string StateEncodingLine(std::string_view label);
+
+/// The encoding a state file's first line names; kDefaultStateEncoding when it names none.
+std::string StateEncoding(std::string_view state);
+
+/// The records a state file lists, in its order; a line that is cut off or malformed (the
+/// encoding line among them) is passed over. Never fails.
 std::vector<StateRecord> ParseState(std::string_view state);
 
 /// Of `records`, those whose bytes stand unchanged in `book` (in bounds, checksum equal).

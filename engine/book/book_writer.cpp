@@ -1,6 +1,7 @@
 #include "engine/book/book_writer.h"
 
 #include <cstdio>
+#include <new>
 #include <utility>
 
 namespace cuijian {
@@ -45,7 +46,9 @@ const std::string& BookWriter::StatePath(const std::string& path) const {
 }
 
 BookWriter::~BookWriter() {
-  if (!finished_ && created_ && records_ == 0) {
+  // Reached without Finish or Stop only when the job ended on an error: a file that holds no
+  // chapter goes, and an older book stays as it was.
+  if (!finished_ && created_ && whole_records_ == 0) {
     file_.Close();
     state_.Close();
     files_.Remove(write_path_);
@@ -59,39 +62,96 @@ bool BookWriter::TakeLock() {
   return !taken.busy;
 }
 
-void BookWriter::PlanUpdate(const std::vector<std::string>& urls) {
-  const auto load = [&](const std::string& path, std::string& text) {
-    const std::optional<std::string> state = files_.ReadWhole(StatePath(path));
-    if (!state) return std::vector<StateRecord>();
-    std::optional<std::string> bytes = files_.ReadWhole(path);
-    if (!bytes) return std::vector<StateRecord>();
-    text = std::move(*bytes);
-    return RecordsThatMatch(text, ParseState(*state));
-  };
-  const std::vector<StateRecord> in_book = load(book_path_, older_book_);
-  const std::vector<StateRecord> in_part = load(part_path_, older_part_);
-  std::unordered_map<std::string, bool> wanted;
-  for (const std::string& url : urls) wanted.emplace(url, true);
-  // A cut-off download beside the book is newer than the book: its records win.
-  for (const auto& [records, source] :
-       {std::pair{&in_book, &older_book_}, {&in_part, &older_part_}}) {
-    for (const StateRecord& record : *records) {
-      if (record.whole && wanted.count(record.url)) kept_[record.url] = Kept{source, record};
+void BookWriter::SetEncoding(std::string label, Recoder recode) {
+  encoding_ = std::move(label);
+  recode_ = std::move(recode);
+}
+
+std::optional<std::string> BookWriter::OlderEncoding() const {
+  if (files_.Inspect(book_path_) != PathKind::kRegularFile) return std::nullopt;
+  for (const std::string* path : {&book_path_, &part_path_}) {
+    if (const std::optional<std::string> state = files_.ReadWhole(StatePath(*path))) {
+      return StateEncoding(*state);
     }
   }
+  return std::nullopt;
+}
+
+BookWriter::OlderRecords BookWriter::LoadOlder(
+    const std::string& path, std::string& text,
+    const std::unordered_map<std::string, bool>* wanted) {
+  const std::optional<std::string> state = files_.ReadWhole(StatePath(path));
+  if (!state) return {};
+  std::optional<std::string> bytes = files_.ReadWhole(path);
+  if (!bytes) return {};
+  OlderRecords older{RecordsThatMatch(*bytes, ParseState(*state)), false};
+  const std::string label = StateEncoding(*state);
+  if (label == encoding_) {
+    text = std::move(*bytes);
+    return older;
+  }
+  // Records in another encoding are rewritten in this book's, from their decoded text, so that
+  // the book has one encoding; without a way to read them none is taken.
+  if (!recode_) return {};
+  std::string recoded;
+  std::vector<StateRecord> records;
+  for (const StateRecord& record : older.records) {
+    if (!HasWholeText(record) || (wanted && wanted->count(record.url) == 0)) continue;
+    const std::optional<std::string> bytes_now =
+        recode_(std::string_view(*bytes).substr(record.offset, record.length), label);
+    if (!bytes_now) return {};
+    StateRecord moved = record;
+    moved.offset = recoded.size();
+    moved.length = bytes_now->size();
+    moved.checksum = RecordChecksum(*bytes_now);
+    recoded += *bytes_now;
+    records.push_back(std::move(moved));
+  }
+  text = std::move(recoded);
+  return {std::move(records), true};
+}
+
+void BookWriter::RememberOlder(const std::vector<StateRecord>& records, const std::string* source) {
+  // A record counted whole wins over one kept from a run before it; otherwise the later source
+  // (a cut-off download beside the book is newer than the book) wins.
+  for (const StateRecord& record : records) {
+    if (!HasWholeText(record)) continue;
+    const auto found = kept_.find(record.url);
+    if (found != kept_.end() && found->second.record.whole && !record.whole) continue;
+    kept_[record.url] = Kept{source, record};
+  }
+}
+
+void BookWriter::PlanUpdate(const std::vector<std::string>& urls) {
+  std::unordered_map<std::string, bool> wanted;
+  for (const std::string& url : urls) wanted.emplace(url, true);
+  const OlderRecords in_book = LoadOlder(book_path_, older_book_, &wanted);
+  const OlderRecords in_part = LoadOlder(part_path_, older_part_, &wanted);
+  std::vector<StateRecord> listed;
+  for (const OlderRecords* older : {&in_book, &in_part}) {
+    listed.clear();
+    for (const StateRecord& record : older->records) {
+      if (wanted.count(record.url)) listed.push_back(record);
+    }
+    RememberOlder(listed, older == &in_book ? &older_book_ : &older_part_);
+  }
+  older_loaded_ = true;
   // The records that open the book in list order, back to back from its first byte to its end,
-  // stay where they are, and the rest is appended.
+  // stay where they are, and the rest is appended; records rewritten in another encoding never
+  // stay where they are.
+  if (in_book.recoded) return;
+  const std::vector<StateRecord>& book = in_book.records;
   std::uint64_t end = 0;
   std::size_t prefix = 0;
-  while (prefix < in_book.size() && prefix < urls.size() && in_book[prefix].url == urls[prefix] &&
-         in_book[prefix].whole && in_book[prefix].offset == end) {
+  while (prefix < book.size() && prefix < urls.size() && book[prefix].url == urls[prefix] &&
+         book[prefix].whole && book[prefix].offset == end) {
     const auto found = kept_.find(urls[prefix]);
     if (found == kept_.end() || found->second.source != &older_book_) break;
-    end += in_book[prefix].length;
+    end += book[prefix].length;
     ++prefix;
   }
-  if (prefix > 0 && prefix == in_book.size() && end == older_book_.size()) {
-    in_place_.assign(in_book.begin(), in_book.end());
+  if (prefix > 0 && prefix == book.size() && end == older_book_.size()) {
+    in_place_.assign(book.begin(), book.end());
     written_bytes_ = end;
   }
 }
@@ -122,7 +182,16 @@ FileResult BookWriter::OpenFiles(bool in_place) {
 FileResult BookWriter::Begin(const std::vector<std::string>* update_urls) {
   const PathKind kind = files_.Inspect(book_path_);
   if (kind == PathKind::kOther) return FileResult::Failed("not a regular file");
-  if (update_urls && kind == PathKind::kRegularFile) PlanUpdate(*update_urls);
+  older_kind_ = kind;
+  update_ = update_urls != nullptr;
+  if (update_ && kind == PathKind::kRegularFile) {
+    // An older book too large for memory is left alone rather than half read.
+    try {
+      PlanUpdate(*update_urls);
+    } catch (const std::bad_alloc&) {
+      return FileResult::Failed("out of memory while reading the older book");
+    }
+  }
   const bool in_place = !in_place_.empty();
   // Appending in place, every record kept from the book stands where it is: its bytes are not
   // needed again (a kept record of a cut-off download beside it still is).
@@ -135,18 +204,23 @@ FileResult BookWriter::Begin(const std::vector<std::string>* update_urls) {
     created_ = false;
     return opened;
   }
-  // Records that stay in place are listed again in the fresh state, in one write.
-  std::string lines;
+  // Records that stay in place are listed again in the fresh state, in one write, after the
+  // line that names the records' encoding.
+  std::string lines = StateEncodingLine(encoding_);
   for (const StateRecord& record : in_place_) lines += StateLine(record);
   if (state_ && !lines.empty()) static_cast<void>(state_.Write(lines));
   return FileResult::Done();
 }
 
-bool BookWriter::IsKept(const std::string& url) const { return kept_.count(url) != 0; }
+bool BookWriter::IsKept(const std::string& url) const {
+  if (!update_) return false;
+  const auto found = kept_.find(url);
+  return found != kept_.end() && found->second.record.whole;
+}
 
 bool BookWriter::UseKept(const std::string& url) {
+  if (!IsKept(url)) return false;
   const auto found = kept_.find(url);
-  if (found == kept_.end()) return false;
   const Kept& kept = found->second;
   if (kept.source == &older_book_ && write_path_ == book_path_ &&
       kept.record.offset < written_bytes_) {
@@ -159,17 +233,62 @@ bool BookWriter::UseKept(const std::string& url) {
   return Write(bytes, url).ok;
 }
 
+bool BookWriter::HasOlder(const std::string& url) {
+  if (!older_loaded_) {
+    older_loaded_ = true;
+    // A job that is no update writes beside the older book and reads it only now, when a chapter
+    // failed; a cut-off download that stood beside it has been written over.
+    if (older_kind_ == PathKind::kRegularFile) {
+      try {
+        const OlderRecords older = LoadOlder(book_path_, older_book_, nullptr);
+        RememberOlder(older.records, &older_book_);
+      } catch (const std::bad_alloc&) {
+        std::string().swap(older_book_);
+        kept_.clear();
+      }
+    }
+  }
+  const auto found = kept_.find(url);
+  if (found == kept_.end()) return false;
+  // A record that stands in place in the book is no record to copy.
+  const StateRecord& record = found->second.record;
+  const std::string& source = *found->second.source;
+  return record.offset <= source.size() && record.length <= source.size() - record.offset;
+}
+
+FileResult BookWriter::KeepOlder(const std::string& url) {
+  if (!HasOlder(url)) return FileResult::Failed("no older record");
+  const Kept& kept = kept_.at(url);
+  const std::string_view bytes =
+      std::string_view(*kept.source).substr(kept.record.offset, kept.record.length);
+  return WriteRecord(bytes, url, /*whole=*/false, /*kept=*/true);
+}
+
 FileResult BookWriter::Write(std::string_view record, const std::string& url, bool whole) {
+  return WriteRecord(record, url, whole, /*kept=*/false);
+}
+
+FileResult BookWriter::WriteRecord(std::string_view record, const std::string& url, bool whole,
+                                   bool kept) {
+  // The state line is made before the record goes out, so that nothing after a written record
+  // can fail for want of memory.
+  StateRecord state{written_bytes_, record.size(), RecordChecksum(record), whole, url, kept};
+  std::string line = StateLine(state);
   std::unique_lock<std::mutex> guard;
   if (write_mutex_) guard = std::unique_lock(*write_mutex_);
   FileResult written = file_.Write(record);
-  if (!written.ok) return written;
-  const StateRecord state{written_bytes_, record.size(), RecordChecksum(record), whole, url};
+  if (!written.ok) {
+    // A new book beside an older one that lacks a record it was given must not replace it.
+    if (write_path_ == part_path_ && damage_.empty()) {
+      damage_ = written.reason.empty() ? "a record could not be written" : written.reason;
+    }
+    return written;
+  }
   written_bytes_ += record.size();
   ++records_;
   if (whole) ++whole_records_;
   // No flush per line: the checksums catch a record that a power cut lost.
-  if (state_) static_cast<void>(state_.Write(StateLine(state)));
+  if (state_) static_cast<void>(state_.Write(line));
   return written;
 }
 
@@ -187,6 +306,11 @@ FileResult BookWriter::Finish() {
     return FileResult::Done();
   }
   if (write_path_ == book_path_) return FileResult::Done();
+  // The new book lacks a record it was given: the older book stays, and the new one stays beside
+  // it with its state, as a stopped job leaves it.
+  if (!damage_.empty()) {
+    return FileResult::Failed(damage_ + "; the older book stays as it was");
+  }
   FileResult replaced = files_.Replace(write_path_, book_path_);
   if (replaced.ok) static_cast<void>(files_.Replace(StatePath(write_path_), StatePath(book_path_)));
   return replaced;

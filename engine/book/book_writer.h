@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,6 +21,10 @@ namespace cuijian {
 /// Beside the file written, a hidden state file (".NAME.state", ".NAME.part.state") lists which
 /// chapter's record sits where, with a checksum, one line appended per record; an update keeps
 /// the records whose bytes still match and fetches only the others.
+///
+/// The new book is never poorer than an older one: a chapter that fails may take the older run's
+/// whole record in its place (KeepOlder), and a new book written beside an older one that could
+/// not take every record it was given (a full disk) never replaces it.
 class BookWriter {
  public:
   /// A writer of `file_name` inside `directory`; nothing is touched before Begin.
@@ -28,8 +34,23 @@ class BookWriter {
   BookWriter(const BookWriter&) = delete;
   BookWriter& operator=(const BookWriter&) = delete;
 
+  /// An older book's record, written in encoding `from` (a state file's label), in the encoding
+  /// of this book; nothing when `from` is unknown.
+  using Recoder =
+      std::function<std::optional<std::string>(std::string_view record, const std::string& from)>;
+
   /// The book file's path.
   const std::string& book_path() const { return book_path_; }
+
+  /// Names the encoding of the records written (the state file keeps its label; "gbk" unless
+  /// set) and how a record of an older book in another encoding is rewritten in it (without a
+  /// recoder such records are not taken). Before Begin.
+  void SetEncoding(std::string label, Recoder recode);
+  /// The label of the records' encoding.
+  const std::string& encoding() const { return encoding_; }
+  /// The encoding label that the state of the older book names (or, lacking one, the state of a
+  /// cut-off download beside it); nothing when neither has a state.
+  std::optional<std::string> OlderEncoding() const;
 
   /// Takes the book's lock file (".NAME.lock") for as long as the writer lives; false when another
   /// job or process holds it. A lock file that cannot be made is no obstacle: Begin then says why
@@ -46,6 +67,14 @@ class BookWriter {
   /// Puts the kept record of `url` in its place in the new book; false when there is none or it
   /// cannot be written.
   bool UseKept(const std::string& url);
+  /// Whether an older run left a whole record of the chapter at `url` (in the older book, or for
+  /// an update also in a cut-off download beside it) that can stand in for it when it fails now.
+  /// The first call of a job that is no update reads the older book.
+  bool HasOlder(const std::string& url);
+  /// Appends the older run's whole record of `url` (see HasOlder), counted failed so that an
+  /// update asks for the chapter again; refused with the reason when there is none or it cannot
+  /// be written.
+  FileResult KeepOlder(const std::string& url);
   /// Appends one chapter's record; `whole` is false for a record counted failed (an update
   /// fetches it again). On failure the file is as before the call and the reason comes back.
   FileResult Write(std::string_view record, const std::string& url, bool whole = true);
@@ -54,9 +83,12 @@ class BookWriter {
   void GuardWritesWith(std::mutex* mutex) { write_mutex_ = mutex; }
   /// Whole records (chapters) in the new book so far, kept ones included.
   int records() const { return whole_records_; }
+  /// Records in the new book so far, whole or not.
+  int records_written() const { return records_; }
   /// Ends the book: with no whole record (chapter), whatever Begin made is removed and an older
   /// book stays; otherwise the new book takes the book's place. Refused with the reason when it
-  /// cannot.
+  /// cannot, and when a record failed to go into a new book beside an older one: that book then
+  /// stays beside it with its state (an update goes on from there), and the older book as it was.
   FileResult Finish();
   /// Ends the book where it stands, for a job that was stopped: the records so far stay, with their
   /// state, in the file they were written to, and an older book stays as it was.
@@ -68,11 +100,21 @@ class BookWriter {
     const std::string* source = nullptr;
     StateRecord record;
   };
+  // An older file's records with whole text, in this book's encoding; `recoded` when their
+  // bytes were rewritten from another encoding (they then stand back to back in the text).
+  struct OlderRecords {
+    std::vector<StateRecord> records;
+    bool recoded = false;
+  };
 
   // The state file's path for the book's or the part file's path.
   const std::string& StatePath(const std::string& path) const;
+  OlderRecords LoadOlder(const std::string& path, std::string& text,
+                         const std::unordered_map<std::string, bool>* wanted);
+  void RememberOlder(const std::vector<StateRecord>& records, const std::string* source);
   void PlanUpdate(const std::vector<std::string>& urls);
   FileResult OpenFiles(bool in_place);
+  FileResult WriteRecord(std::string_view record, const std::string& url, bool whole, bool kept);
 
   BookFiles& files_;
   std::string book_path_;
@@ -89,7 +131,15 @@ class BookWriter {
   int whole_records_ = 0;  // of them, the chapters counted whole
   bool created_ = false;
   bool finished_ = false;
-  // An update's kept records.
+  std::string encoding_{kDefaultStateEncoding};
+  Recoder recode_;
+  PathKind older_kind_ = PathKind::kNothing;  // what stood in the book's place at Begin
+  bool update_ = false;
+  bool older_loaded_ = false;
+  // The reason of the first record that could not go into a new book beside an older one.
+  std::string damage_;
+  // The records of older runs with whole text, by address: an update keeps the whole ones, and
+  // a chapter that fails takes its older record.
   std::string older_book_;
   std::string older_part_;
   std::unordered_map<std::string, Kept> kept_;

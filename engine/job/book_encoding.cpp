@@ -8,6 +8,41 @@
 
 namespace cuijian {
 
+std::string_view EncodingLabel(BookEncoding encoding) {
+  switch (encoding) {
+    case BookEncoding::kGbk:
+      return "gbk";
+    case BookEncoding::kGb18030:
+      return "gb18030";
+    case BookEncoding::kUtf8:
+      return "utf-8";
+  }
+  return "gbk";
+}
+
+std::optional<BookEncoding> EncodingFromLabel(std::string_view label) {
+  for (const BookEncoding encoding :
+       {BookEncoding::kGbk, BookEncoding::kGb18030, BookEncoding::kUtf8}) {
+    if (label == EncodingLabel(encoding)) return encoding;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> BookEncoder::Recode(std::string_view record, std::string_view from) {
+  const std::optional<BookEncoding> older = EncodingFromLabel(from);
+  if (!older) return std::nullopt;
+  if (*older == encoding_) return std::string(record);
+  switch (*older) {
+    case BookEncoding::kGbk:
+      return FromCp936(Text(record));
+    case BookEncoding::kGb18030:
+      return FromUtf8(Gb18030ToUtf8(record));
+    case BookEncoding::kUtf8:
+      return FromUtf8(record);
+  }
+  return std::nullopt;
+}
+
 std::string BookEncoder::FromCp936(const Text& record) {
   switch (encoding_) {
     case BookEncoding::kGbk:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,11 +11,23 @@ namespace cuijian {
 
 class JobIo;
 
+/// The label a book's state file names `encoding` by: "gbk", "gb18030" or "utf-8".
+std::string_view EncodingLabel(BookEncoding encoding);
+/// The encoding a state file's label names; nothing for a label of no encoding we write.
+std::optional<BookEncoding> EncodingFromLabel(std::string_view label);
+
 /// Turns records into the bytes of the book file's encoding, counting the characters that code
 /// page 936 cannot hold (they become "?" there). One job's, one thread at a time.
 class BookEncoder {
  public:
   explicit BookEncoder(BookEncoding encoding) : encoding_(encoding) {}
+
+  /// The book's encoding.
+  BookEncoding encoding() const { return encoding_; }
+  /// A record of an older book, written in the encoding labelled `from`, in the book's encoding
+  /// (from its decoded text; counting the characters that became "?"); nothing when `from` names
+  /// no encoding we write.
+  std::optional<std::string> Recode(std::string_view record, std::string_view from);
 
   /// A record read in code page 936 (our own site), in the book's encoding.
   std::string FromCp936(const Text& record);

@@ -2,26 +2,47 @@
 
 #include "engine/job/page_pipeline.h"
 
+#include <exception>
+#include <new>
+#include <string>
 #include <utility>
 
 namespace cuijian {
 namespace {
 
-// The site is gone: the entries from `from` on all count as failed, and none is asked for.
-void StopAsking(const JobIo& io, const std::vector<WalkEntry>& entries, std::size_t from, int count,
-                WalkResult& result) {
+// The site is gone: the entries from `from` on are not asked for and count as failed, each
+// keeping an older run's whole record; an update's kept chapters still go in.
+void StopAsking(const JobIo& io, BookWriter& book, const std::vector<WalkEntry>& entries,
+                std::size_t from, int count, WalkResult& result) {
   JobProblem problem;
   problem.kind = JobProblem::Kind::kSiteStoppedAnswering;
-  problem.piece = entries[from].number;
   problem.piece_count = count;
   problem.reason = "the site stopped answering: " + std::to_string(kMaxSilentChaptersInARow) +
                    " chapters in a row brought no response";
   for (std::size_t i = from; i < entries.size(); ++i) {
+    if (book.IsKept(entries[i].url)) {
+      ++result.handled;
+      if (!book.UseKept(entries[i].url)) {
+        ++result.failed;
+        io.Report(JobProblem::Kind::kChapterFailed, entries[i].url, "cannot write the book file",
+                  entries[i].number, count);
+      }
+      continue;
+    }
+    static_cast<void>(book.KeepOlder(entries[i].url));
     problem.pieces_not_asked.push_back(entries[i].number);
   }
+  if (problem.pieces_not_asked.empty()) return;
+  problem.piece = problem.pieces_not_asked.front();
   result.handled += static_cast<int>(problem.pieces_not_asked.size());
   result.failed += static_cast<int>(problem.pieces_not_asked.size());
   io.Report(problem);
+}
+
+// What a chapter that ended on an error says about it.
+std::string ReasonOf(const std::exception& error) {
+  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return "out of memory";
+  return error.what();
 }
 
 }  // namespace
@@ -61,33 +82,47 @@ WalkResult WalkPreparedChapters(
     }
     if (silent_in_a_row == kMaxSilentChaptersInARow) {
       pipeline.Stop();
-      StopAsking(io, entries, i, count, result);
+      StopAsking(io, book, entries, i, count, result);
       break;
     }
     ++result.handled;
-    if (book.IsKept(entries[i].url)) {
-      // Taken all the same (nothing was fetched for it), so that the pages fetched ahead move
-      // on past it: a kept entry left in the pipeline would hold its window shut.
-      static_cast<void>(pipeline.Take(i));
-      if (!book.UseKept(entries[i].url)) {
-        ++result.failed;
-        io.Report(JobProblem::Kind::kChapterFailed, entries[i].url, "cannot write the book file",
-                  entries[i].number, count);
+    const int records_before = book.records_written();
+    try {
+      if (book.IsKept(entries[i].url)) {
+        // Taken all the same (nothing was fetched for it), so that the pages fetched ahead move
+        // on past it: a kept entry left in the pipeline would hold its window shut.
+        static_cast<void>(pipeline.Take(i));
+        if (!book.UseKept(entries[i].url)) {
+          ++result.failed;
+          io.Report(JobProblem::Kind::kChapterFailed, entries[i].url, "cannot write the book file",
+                    entries[i].number, count);
+        }
+        NoteStoppedLine(io, shown_title, book);
+        continue;
       }
+      PagePipeline::Entry taken = pipeline.TakeEntry(i);
+      // A page cut short by the stop is no chapter's failure.
+      if (io.Stopped()) {
+        result.stopped = true;
+        --result.handled;
+        break;
+      }
+      const ChapterOutcome outcome = handle(i, std::move(taken.page), std::move(taken.prepared));
       NoteStoppedLine(io, shown_title, book);
-      continue;
+      if (outcome != ChapterOutcome::kWritten) ++result.failed;
+      silent_in_a_row = outcome == ChapterOutcome::kNoResponse ? silent_in_a_row + 1 : 0;
+    } catch (const std::exception& error) {
+      // A chapter that ran out of memory (or met another error) fails alone: it keeps an older
+      // run's whole record unless it wrote one, and the walk goes on.
+      if (book.records_written() == records_before) {
+        static_cast<void>(book.KeepOlder(entries[i].url));
+      }
+      ++result.failed;
+      silent_in_a_row = 0;
+      io.Report(JobProblem::Kind::kChapterFailed, entries[i].url, ReasonOf(error),
+                entries[i].number, count);
+      NoteStoppedLine(io, shown_title, book);
     }
-    PagePipeline::Entry taken = pipeline.TakeEntry(i);
-    // A page cut short by the stop is no chapter's failure.
-    if (io.Stopped()) {
-      result.stopped = true;
-      --result.handled;
-      break;
-    }
-    const ChapterOutcome outcome = handle(i, std::move(taken.page), std::move(taken.prepared));
-    NoteStoppedLine(io, shown_title, book);
-    if (outcome != ChapterOutcome::kWritten) ++result.failed;
-    silent_in_a_row = outcome == ChapterOutcome::kNoResponse ? silent_in_a_row + 1 : 0;
   }
   return result;
 }

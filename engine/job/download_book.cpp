@@ -1,5 +1,7 @@
 #include "engine/job/download_book.h"
 
+#include <exception>
+#include <new>
 #include <optional>
 
 #include "engine/charset/code_page.h"
@@ -64,9 +66,10 @@ BookListing ListBook(const BookJob& job) {
   return ListTemplateBook(io, index_url, chosen.rules);
 }
 
-BookOutcome DownloadBook(const BookJob& job) {
-  const JobIo io(job);
-  const std::string index_url = job.ReadBookUrl ? job.ReadBookUrl() : std::string();
+namespace {
+
+BookOutcome Download(const JobIo& io, const std::string& index_url) {
+  const BookJob& job = io.job();
   if (index_url.empty()) {
     io.Report(JobProblem::Kind::kIndexMissing, index_url, "no address");
     io.Show(Texts().index_missing);
@@ -85,6 +88,24 @@ BookOutcome DownloadBook(const BookJob& job) {
       return DownloadTemplateBook(io, index_url, chosen.rules);
   }
   return BookOutcome::kIndexMissing;
+}
+
+}  // namespace
+
+BookOutcome DownloadBook(const BookJob& job) {
+  const JobIo io(job);
+  const std::string index_url = job.ReadBookUrl ? job.ReadBookUrl() : std::string();
+  // A chapter's error ends that chapter alone; one outside the chapters (reading the index page,
+  // say) ends the job here, its files unwound: an older book stays as it was, and no empty book,
+  // state or lock is left.
+  try {
+    return Download(io, index_url);
+  } catch (const std::exception& error) {
+    const bool memory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
+    io.Report(JobProblem::Kind::kIndexMissing, index_url, memory ? "out of memory" : error.what());
+    io.Show(Texts().index_missing);
+    return BookOutcome::kIndexMissing;
+  }
 }
 
 }  // namespace cuijian

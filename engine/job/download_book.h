@@ -108,6 +108,10 @@ struct BookJob {
   int parallel_pages = 1;
   /// The encoding of the book file.
   BookEncoding encoding = BookEncoding::kGbk;
+  /// false: `encoding` is only the default, and an update writes in the encoding that the older
+  /// book's state names. Records an older book holds in another encoding are rewritten in the
+  /// book's, so that a book has one encoding.
+  bool encoding_chosen = true;
   /// Which rules read the pages, and the site rule files to choose from.
   SiteRulesChoice rules = SiteRulesChoice::kByAddress;
   std::vector<sites::SiteRules> rule_files;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/charset/code_page.h"
+#include "engine/job/book_encoding.h"
 #include "text/text.h"
 
 namespace cuijian {
@@ -96,12 +97,26 @@ void NoteStoppedLine(const JobIo& io, const Text& shown_title, const BookWriter&
 }
 
 std::optional<BookOutcome> BeginBook(const JobIo& io, const Text& shown_title, BookWriter& book,
-                                     const std::vector<std::string>& update_urls) {
+                                     const std::vector<std::string>& update_urls,
+                                     BookEncoder& encoder) {
   // Another process writing the same book holds its lock file.
   if (!book.TakeLock()) {
     io.Show(JoinTexts(shown_title, Texts().already_running));
     return BookOutcome::kAlreadyRunning;
   }
+  // An update that names no encoding goes on in the older book's (a state that names none was
+  // written in code page 936).
+  BookEncoding encoding = io.job().encoding;
+  if (io.job().update && !io.job().encoding_chosen) {
+    if (const std::optional<std::string> older = book.OlderEncoding()) {
+      encoding = EncodingFromLabel(*older).value_or(encoding);
+    }
+  }
+  encoder = BookEncoder(encoding);
+  book.SetEncoding(std::string(EncodingLabel(encoding)),
+                   [&encoder](std::string_view record, const std::string& from) {
+                     return encoder.Recode(record, from);
+                   });
   const FileResult begun = book.Begin(io.job().update ? &update_urls : nullptr);
   if (!begun.ok) {
     io.Report(JobProblem::Kind::kCannotCreateFile, book.book_path(), begun.reason);

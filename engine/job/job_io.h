@@ -12,6 +12,8 @@
 
 namespace cuijian {
 
+class BookEncoder;
+
 /// The status texts in code page 936, made once from their readable form.
 struct StatusTexts {
   Text done;
@@ -80,10 +82,12 @@ void NoteStoppedLine(const JobIo& io, const Text& shown_title, const BookWriter&
 BookOutcome FinishBook(const JobIo& io, const Text& shown_title, const WalkResult& walk,
                        BookWriter& book);
 
-/// Starts a book file for `shown_title`: takes the book's lock and makes the file (keeping the
+/// Starts a book file for `shown_title`: takes the book's lock, sets `encoder` to the book's
+/// encoding (for an update that chose none, the older book's) and makes the file (keeping the
 /// records of `update_urls` for an update); shows the failure line and gives the outcome when
-/// it cannot.
+/// it cannot. `encoder` rewrites older records in another encoding while `book` lives.
 std::optional<BookOutcome> BeginBook(const JobIo& io, const Text& shown_title, BookWriter& book,
-                                     const std::vector<std::string>& update_urls);
+                                     const std::vector<std::string>& update_urls,
+                                     BookEncoder& encoder);
 
 }  // namespace cuijian

@@ -116,16 +116,21 @@ class ChapterHandler {
                        NumberToText(std::int32_t{piece_count_}), " => ",
                        ShownTitle(chapter_title)));
     if (!arrived) {
-      // No record: an empty one would pass for a chapter.
+      // No new record (an empty one would pass for a chapter); an older run's whole one stays.
+      static_cast<void>(book_.KeepOlder(entry.url));
       return fail(page.reason, page.outcome == FetchOutcome::kNoResponse
                                    ? ChapterOutcome::kNoResponse
                                    : ChapterOutcome::kFailed);
     }
     const Text body = TextBetween(chapter_page, kBodyFront, kBodyBack);
     chapter_page = {};
+    // A page without text gives its title alone, unless an older run's whole record stays.
     const FileResult written =
-        book_.Write(encoder_.FromCp936(JoinTexts(chapter_title, "\r\n", CleanChapterBody(body))),
-                    entry.url, !body.empty());
+        body.empty() && book_.HasOlder(entry.url)
+            ? book_.KeepOlder(entry.url)
+            : book_.Write(
+                  encoder_.FromCp936(JoinTexts(chapter_title, "\r\n", CleanChapterBody(body))),
+                  entry.url, !body.empty());
     if (!written.ok) {
       return fail("cannot write the book file: " + written.reason, ChapterOutcome::kFailed);
     }
@@ -174,9 +179,9 @@ BookOutcome DownloadOwnSiteBook(const JobIo& io, const std::string& index_url) {
     urls.push_back(entry.url);
   }
   BookWriter book(job.files ? *job.files : SystemBookFiles(), job.output_directory, file_name);
-  if (const auto refused = BeginBook(io, shown_title, book, urls)) return *refused;
-
   BookEncoder encoder(job.encoding);
+  if (const auto refused = BeginBook(io, shown_title, book, urls, encoder)) return *refused;
+
   const int piece_count = MemberCount(pieces);
   ChapterHandler handler(io, shown_title, book, encoder, piece_count);
   // One page at a time unless more are asked for: then each chapter page is asked for once the

@@ -13,8 +13,15 @@ PagePipeline::PagePipeline(std::size_t count, int in_flight, FetchEntry fetch, P
   for (int slot = in_flight_ - 1; slot >= 0; --slot) free_slots_.push_back(slot);
   // With a prepare step one thread more: it reads a page while the others fetch.
   const int threads = in_flight_ == 0 ? 0 : in_flight_ + (prepare_ ? 1 : 0);
-  for (int worker = 0; worker < threads && static_cast<std::size_t>(worker) < count_; ++worker) {
-    workers_.emplace_back([this] { Work(); });
+  try {
+    for (int worker = 0; worker < threads && static_cast<std::size_t>(worker) < count_; ++worker) {
+      workers_.emplace_back([this] { Work(); });
+    }
+  } catch (...) {
+    // A thread that cannot be made ends the pipeline before it began: the ones made are joined.
+    Stop();
+    for (std::thread& worker : workers_) worker.join();
+    throw;
   }
 }
 
@@ -43,7 +50,15 @@ void PagePipeline::Work() {
     ++next_request_;
     work_changed_.notify_all();
     lock.unlock();
-    FetchedPage page = fetch_(index, slot);
+    // What a fetch or prepare step throws (it ran out of memory, say) reaches the taker with
+    // the entry, so that the entry fails there and the thread goes on.
+    FetchedPage page;
+    std::exception_ptr error;
+    try {
+      page = fetch_(index, slot);
+    } catch (...) {
+      error = std::current_exception();
+    }
     lock.lock();
     free_slots_.push_back(slot);
     // A page the taker waits for counts as taken once it has come: the next may be asked for
@@ -53,13 +68,17 @@ void PagePipeline::Work() {
     work_changed_.notify_all();
     if (stopping_) continue;
     std::any prepared;
-    if (prepare_) {
+    if (prepare_ && !error) {
       lock.unlock();
-      prepared = prepare_(index, page);
+      try {
+        prepared = prepare_(index, page);
+      } catch (...) {
+        error = std::current_exception();
+      }
       lock.lock();
     }
     if (stopping_) continue;
-    ready_.emplace(index, Entry{std::move(page), std::move(prepared)});
+    ready_.emplace(index, Entry{std::move(page), std::move(prepared), error});
     if (waiting_ && wanted_ == index) page_ready_.notify_one();
   }
 }
@@ -70,9 +89,9 @@ PagePipeline::Entry PagePipeline::TakeEntry(std::size_t index) {
   if (workers_.empty()) {
     {
       std::lock_guard lock(mutex_);
-      if (stopping_) return {PageNotFetched(FetchOutcome::kNotSent, "not asked for"), {}};
+      if (stopping_) return {PageNotFetched(FetchOutcome::kNotSent, "not asked for"), {}, {}};
     }
-    Entry entry{fetch_(index, 0), {}};
+    Entry entry{fetch_(index, 0), {}, {}};
     if (prepare_) entry.prepared = prepare_(index, entry.page);
     return entry;
   }
@@ -87,7 +106,7 @@ PagePipeline::Entry PagePipeline::TakeEntry(std::size_t index) {
   waiting_ = false;
   auto found = ready_.find(index);
   if (found == ready_.end()) {
-    return {PageNotFetched(FetchOutcome::kNotSent, "not asked for"), {}};
+    return {PageNotFetched(FetchOutcome::kNotSent, "not asked for"), {}, {}};
   }
   Entry entry = std::move(found->second);
   ready_.erase(found);
@@ -96,6 +115,7 @@ PagePipeline::Entry PagePipeline::TakeEntry(std::size_t index) {
     taken_ = index + 1;
     work_changed_.notify_all();
   }
+  if (entry.error) std::rethrow_exception(entry.error);
   return entry;
 }
 

@@ -3,6 +3,7 @@
 #include <any>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -34,6 +35,9 @@ class PagePipeline {
   struct Entry {
     FetchedPage page;
     std::any prepared;
+    /// What the fetch or the prepare step threw on a thread of the pipeline; TakeEntry throws
+    /// it again on the taker's thread.
+    std::exception_ptr error;
   };
 
   PagePipeline(std::size_t count, int in_flight, FetchEntry fetch, PrepareEntry prepare = {});
@@ -43,7 +47,8 @@ class PagePipeline {
   PagePipeline& operator=(const PagePipeline&) = delete;
 
   /// The page of entry `index`, waiting for it; entries are taken once each, in increasing order.
-  /// After Stop, a page that was not fetched comes back as not sent.
+  /// After Stop, a page that was not fetched comes back as not sent. What its fetch or prepare
+  /// step threw is thrown here.
   FetchedPage Take(std::size_t index);
   /// As Take, with what the prepare step made of the page (empty when it was not fetched).
   Entry TakeEntry(std::size_t index);

@@ -197,17 +197,25 @@ class TemplateHandler {
       io_.Report(JobProblem::Kind::kChapterFailed, chapter.url, std::move(reason), k, count_);
       return outcome;
     };
+    // A chapter without a new record keeps an older run's whole one in its place.
+    const auto fail_keeping_older = [&](std::string reason, ChapterOutcome outcome) {
+      static_cast<void>(book_.KeepOlder(chapter.url));
+      return fail(std::move(reason), outcome);
+    };
     sites::ChapterReading& reading = prepared.reading;
     if (reading.title.empty()) reading.title = chapter.text;
     io_.Show(JoinTexts(shown_title_, " ", NumberToText(std::int32_t{k}), "/",
                        NumberToText(std::int32_t{count_}), " => ",
                        ShownTitle(Utf8ToCp936(reading.title))));
     if (!prepared.usable) {
-      return fail(page.reason.empty() ? "no page" : page.reason,
-                  page.outcome == FetchOutcome::kNoResponse ? ChapterOutcome::kNoResponse
-                                                            : ChapterOutcome::kFailed);
+      return fail_keeping_older(page.reason.empty() ? "no page" : page.reason,
+                                page.outcome == FetchOutcome::kNoResponse
+                                    ? ChapterOutcome::kNoResponse
+                                    : ChapterOutcome::kFailed);
     }
-    if (reading.text.empty()) return fail("no chapter text in the page", ChapterOutcome::kFailed);
+    if (reading.text.empty()) {
+      return fail_keeping_older("no chapter text in the page", ChapterOutcome::kFailed);
+    }
     encoder_.AddReplaced(prepared.replaced);
     const FileResult written = book_.Write(prepared.record, chapter.url);
     if (!written.ok) {
@@ -273,10 +281,10 @@ BookOutcome DownloadTemplateBook(const JobIo& io, const std::string& index_url,
     urls.push_back(chapter.url);
   }
   BookWriter book(job.files ? *job.files : SystemBookFiles(), job.output_directory, file_name);
-  if (const auto refused = BeginBook(io, shown_title, book, urls)) return *refused;
   BookEncoder encoder(job.encoding);
+  if (const auto refused = BeginBook(io, shown_title, book, urls, encoder)) return *refused;
   const int count = static_cast<int>(entries.size());
-  TemplateHandler handler(io, rules, shown_title, book, encoder, job.encoding, count);
+  TemplateHandler handler(io, rules, shown_title, book, encoder, encoder.encoding(), count);
   // The next page is on its way while one is read, and pages are read on the threads that
   // fetched them; records still go in list order.
   const WalkResult walk = WalkPreparedChapters(

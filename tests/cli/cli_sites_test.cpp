@@ -253,6 +253,44 @@ TEST_F(CliSitesTest, EncodingsKeepOrCountEveryCharacter) {
   }
 }
 
+// One book, one encoding: an update that names no encoding goes on in the book's, and one that
+// names another rewrites the chapters it keeps in it; either way the book reads as a full
+// download in its encoding.
+TEST_F(CliSitesTest, UpdateKeepsOneEncodingPerBook) {
+  struct Case {
+    const char* first;
+    std::optional<std::string> update;
+    const char* book;
+  };
+  const std::vector<Case> cases = {
+      {"utf-8", std::nullopt, "utf-8"}, {"gb18030", std::nullopt, "gb18030"},
+      {"gbk", std::nullopt, "gbk"},     {"gbk", "utf-8", "utf-8"},
+      {"utf-8", "gb18030", "gb18030"},  {"gb18030", "gbk", "gbk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " then " + c.update.value_or("none"));
+    const TempFolder dir;
+    const TempFolder fresh_dir;
+    CliOptions options = Options("/b/index.html");
+    options.output_directory = dir.path();
+    options.encoding = c.first;
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(RunDownload(options, out, false, err), 0);
+    options.update = true;
+    options.encoding = c.update;
+    out.str("");
+    EXPECT_EQ(RunDownload(options, out, false, err), 0);
+    EXPECT_EQ(out.str(), "某书=> 下载完成\n") << "a kept chapter was fetched again";
+    CliOptions fresh = Options("/b/index.html");
+    fresh.output_directory = fresh_dir.path();
+    fresh.encoding = c.book;
+    ASSERT_EQ(RunDownload(fresh, out, false, err), 0);
+    EXPECT_EQ(ReadWholeFile(dir.Child("某书.txt")), ReadWholeFile(fresh_dir.Child("某书.txt")));
+    EXPECT_EQ(err.str(), "");
+  }
+}
+
 // A chapter page with an error status fails that chapter: its line on standard error names the
 // status, the book is incomplete, exit status 1.
 TEST_F(CliSitesTest, ErrorStatusChapterFailsWithItsStatus) {

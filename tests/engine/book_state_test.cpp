@@ -53,6 +53,62 @@ TEST(BookStateTest, LinesReadBackAsWritten) {
   EXPECT_EQ(ParseState(state), records);
 }
 
+// A record kept from an older run reads back as one: whole text, counted failed.
+TEST(BookStateTest, KeptRecordsReadBackAsWritten) {
+  StateRecord kept{5, 1, kChecksumOfA, false, "http://h/b/2.html"};
+  kept.kept = true;
+  EXPECT_EQ(StateLine(kept), "5 1 af63dc4c8601ec8c K http://h/b/2.html\n");
+  EXPECT_TRUE(HasWholeText(kept));
+  const StateRecord failed{6, 1, kChecksumOfA, false, "u"};
+  EXPECT_FALSE(HasWholeText(failed));
+  const std::vector<StateRecord> records = {{0, 5, 0, true, "u1"}, kept, failed};
+  std::string state;
+  for (const StateRecord& record : records) state += StateLine(record);
+  EXPECT_EQ(ParseState(state), records);
+}
+
+// A state file names its records' encoding on its first line; one without that line (as every
+// state file was written before books had other encodings) is in code page 936.
+TEST(BookStateTest, EncodingLineNamesTheRecordsEncoding) {
+  const StateRecord record{0, 1, kChecksumOfA, true, "u"};
+  const std::string lines = StateLine(record);
+  struct Case {
+    const char* name;
+    std::string state;
+    std::string encoding;
+  };
+  const std::vector<Case> cases = {
+      {"written before encodings were named", lines, "gbk"},
+      {"empty state", "", "gbk"},
+      {"utf-8", StateEncodingLine("utf-8") + lines, "utf-8"},
+      {"gb18030", StateEncodingLine("gb18030") + lines, "gb18030"},
+      {"gbk names none", StateEncodingLine("gbk") + lines, "gbk"},
+      {"only on the first line", lines + StateEncodingLine("utf-8"), "gbk"},
+      {"cut off before its line break", "encoding utf-8", "gbk"},
+      {"unknown label passed on", "encoding klingon\n" + lines, "klingon"},
+  };
+  EXPECT_EQ(StateEncodingLine("gbk"), "");
+  EXPECT_EQ(StateEncodingLine("utf-8"), "encoding utf-8\n");
+  for (const Case& c : cases) {
+    EXPECT_EQ(StateEncoding(c.state), c.encoding) << c.name;
+    // The records read the same with or without the line.
+    const bool listed = c.state.find(lines) != std::string::npos;
+    EXPECT_EQ(ParseState(c.state),
+              listed ? std::vector<StateRecord>{record} : std::vector<StateRecord>{})
+        << c.name;
+  }
+}
+
+// A state file written before records could be kept from an older run still loads whole.
+TEST(BookStateTest, StateFilesOfEarlierRunsStillLoad) {
+  const std::string earlier =
+      "0 3 af63dc4c8601ec8c W http://h/b/1.html\n3 4 0 F http://h/b/2.html\n";
+  EXPECT_EQ(ParseState(earlier),
+            (std::vector<StateRecord>{{0, 3, kChecksumOfA, true, "http://h/b/1.html"},
+                                      {3, 4, 0, false, "http://h/b/2.html"}}));
+  EXPECT_EQ(StateEncoding(earlier), "gbk");
+}
+
 TEST(BookStateTest, CutOffLastLineIsPassedOver) {
   const StateRecord first{0, 1, kChecksumOfA, true, "u1"};
   const std::string line = StateLine(first);

@@ -11,12 +11,17 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "engine/book/book_state.h"
+#include "engine/fetch/fetch_page.h"
 #include "engine/job/download_book.h"
+#include "tests/engine/book_update_site.h"
 #include "tests/support/book_pages.h"
 #include "tests/support/faulty_book_files.h"
 #include "tests/support/loopback_server.h"
@@ -29,118 +34,11 @@ namespace {
 using testing::LoopbackServer;
 using testing::ReadWholeFile;
 using testing::TempFolder;
-
-enum class SiteKind { kOwn, kTemplate };
-
-constexpr int kChapters = 8;
-
-// A chapter page of the common template and its index page; the job reads them by the built-in
-// rules because the site base lies elsewhere.
-std::string TemplateChapter(int n) {
-  const std::string number = std::to_string(n);
-  return "<html><head><title>第" + number + "章</title></head><body>\n<h1>第" + number +
-         "章</h1>\n<div id=\"content\">&nbsp;&nbsp;&nbsp;&nbsp;第" + number +
-         "章正文。<br /><br /></div>\n</body></html>\n";
-}
-std::string TemplateIndex(const std::vector<std::string>& paths) {
-  std::string list = "<dl>\n";
-  for (const std::string& path : paths) list += "<dd><a href=\"" + path + "\">章</a></dd>\n";
-  return "<html><head><title>某书</title></head><body>\n<div id=\"info\"><h1>某书</h1></div>\n"
-         "<div id=\"list\">" +
-         list + "</dl></div>\n</body></html>\n";
-}
-
-// One book on a loopback site, its chapters 1 to kChapters, of which the index lists some.
-class Site {
- public:
-  explicit Site(SiteKind kind) : kind_(kind), book_(testing::MakeBook("upd", kChapters, 2)) {
-    for (int n = 1; n <= kChapters; ++n) {
-      server_.Serve(Path(n), kind_ == SiteKind::kOwn ? Chapter(n).page : TemplateChapter(n));
-    }
-    List(1, kChapters);
-  }
-
-  std::string Path(int n) const {
-    return kind_ == SiteKind::kOwn ? Chapter(n).path : "/t/" + std::to_string(n) + ".html";
-  }
-  const testing::Chapter& Chapter(int n) const { return book_.chapters[n - 1]; }
-  std::string FileName() const { return kind_ == SiteKind::kOwn ? "upd.txt" : "某书.txt"; }
-  std::string IndexPath() const { return kind_ == SiteKind::kOwn ? book_.index_path : "/t/"; }
-
-  // The index lists `numbers` in this order.
-  void List(const std::vector<int>& numbers) {
-    std::vector<std::string> links;
-    if (kind_ == SiteKind::kOwn) {
-      for (int j = 1; j <= 12; ++j) links.push_back("/upd/latest" + std::to_string(j) + ".html");
-    }
-    for (const int n : numbers) links.push_back(Path(n));
-    server_.Serve(IndexPath(), kind_ == SiteKind::kOwn ? testing::BookIndexPage("upd", links)
-                                                       : TemplateIndex(links));
-  }
-  void List(int first, int last) {
-    std::vector<int> numbers;
-    for (int n = first; n <= last; ++n) numbers.push_back(n);
-    List(numbers);
-  }
-  // Chapter `n` answers 404 once, then as before.
-  void FailOnce(int n) {
-    LoopbackServer::Page gone;
-    gone.status = 404;
-    server_.ServeFirst(Path(n), {gone});
-  }
-
-  std::map<int, int> ChapterRequests() const {
-    std::map<int, int> counts;
-    for (int n = 1; n <= kChapters; ++n) counts[n] = server_.RequestCount(Path(n));
-    return counts;
-  }
-  int IndexRequests() const { return server_.RequestCount(IndexPath()); }
-
-  struct Run {
-    std::vector<Text> lines;
-    BookOutcome outcome = BookOutcome::kComplete;
-    int replacements = 0;  // books put in place by a rename
-  };
-  // One job into `folder`; with `stop_after` > 0 it is stopped once that many status lines came.
-  Run Download(const std::string& folder, bool update, int jobs = 1, int stop_after = 0) {
-    Run run;
-    JobStop stop;
-    std::mutex mutex;
-    BookJob job;
-    job.ReadBookUrl = [this] { return server_.Url(IndexPath()); };
-    job.ShowStatus = [&](const Text& line) {
-      std::lock_guard lock(mutex);
-      run.lines.push_back(line);
-      if (stop_after > 0 && static_cast<int>(run.lines.size()) == stop_after) stop.Request();
-    };
-    job.site_base_url =
-        kind_ == SiteKind::kOwn ? server_.base_url() : "http://www.own-site.example";
-    job.output_directory = folder;
-    job.retry_delay = std::chrono::milliseconds(0);
-    job.parallel_pages = jobs;
-    job.update = update;
-    job.stop = &stop;
-    testing::FaultyBookFiles files;
-    job.files = &files;
-    run.outcome = DownloadBook(job);
-    run.replacements = files.replacements;
-    return run;
-  }
-
- private:
-  SiteKind kind_;
-  testing::Book book_;
-  LoopbackServer server_;
-};
-
-// One case's world: the site and the folder of the book that is updated.
-struct World {
-  explicit World(SiteKind kind) : site(kind) {}
-  Site site;
-  TempFolder dir;
-  std::string BookPath() const { return dir.Child(site.FileName()); }
-  std::string StatePath() const { return dir.Child("." + site.FileName() + ".state"); }
-};
+using update_site::kChapters;
+using update_site::Range;
+using update_site::Site;
+using update_site::SiteKind;
+using update_site::World;
 
 struct UpdateCase {
   const char* name = "";
@@ -158,7 +56,19 @@ struct UpdateCase {
   std::set<int> fetched;
   bool in_place = false;
   int jobs = 1;
+  // The first run's encoding, the update's (and whether it names one), and the book's after it.
+  BookEncoding first_encoding = BookEncoding::kGbk;
+  BookEncoding update_encoding = BookEncoding::kGbk;
+  bool update_names_encoding = true;
+  BookEncoding book_encoding = BookEncoding::kGbk;
 
+  UpdateCase& Encodings(BookEncoding first, std::optional<BookEncoding> update, BookEncoding book) {
+    first_encoding = first;
+    update_encoding = update.value_or(BookEncoding::kGbk);
+    update_names_encoding = update.has_value();
+    book_encoding = book;
+    return *this;
+  }
   UpdateCase& First(std::vector<int> listed, std::vector<int> failing = {}, int stop = 0) {
     first_listed = std::move(listed);
     first_failing = std::move(failing);
@@ -189,18 +99,16 @@ UpdateCase Case(const char* name, SiteKind kind = SiteKind::kOwn) {
   return c;
 }
 
-std::vector<int> Range(int first, int last) {
-  std::vector<int> numbers;
-  for (int n = first; n <= last; ++n) numbers.push_back(n);
-  return numbers;
-}
-
 // The record lengths of the own site's chapters 1 to `last`, summed.
 std::size_t RecordsUpTo(const World& world, int last) {
   std::size_t bytes = 0;
   for (int n = 1; n <= last; ++n) bytes += world.site.Chapter(n).record.size();
   return bytes;
 }
+
+constexpr BookEncoding kGbk = BookEncoding::kGbk;
+constexpr BookEncoding kGb18030 = BookEncoding::kGb18030;
+constexpr BookEncoding kUtf8 = BookEncoding::kUtf8;
 
 std::vector<UpdateCase> UpdateCases() {
   const std::vector<int> all = Range(1, kChapters);
@@ -254,6 +162,40 @@ std::vector<UpdateCase> UpdateCases() {
       Case("TemplateSiteCutOffAndFailed", SiteKind::kTemplate)
           .First(all, {2}, 4)
           .Update(all, {2, 5, 6, 7, 8}, beside),
+      // An update that names another encoding rewrites the kept records in it; one that names
+      // none goes on in the book's.
+      Case("UpdateInUtf8OfAGbkBook", SiteKind::kTemplate)
+          .First(Range(1, 5))
+          .Encodings(kGbk, kUtf8, kUtf8)
+          .Update(all, {6, 7, 8}, beside),
+      Case("UpdateInGbkOfAUtf8Book", SiteKind::kTemplate)
+          .First(Range(1, 5))
+          .Encodings(kUtf8, kGbk, kGbk)
+          .Update(all, {6, 7, 8}, beside),
+      Case("UpdateInGb18030OfAUtf8BookFourAtOnce", SiteKind::kTemplate)
+          .First(Range(1, 5))
+          .Encodings(kUtf8, kGb18030, kGb18030)
+          .Update(all, {6, 7, 8}, beside, 4),
+      Case("OwnSiteUpdateInUtf8OfAGbkBook")
+          .First(Range(1, 5))
+          .Encodings(kGbk, kUtf8, kUtf8)
+          .Update(all, {6, 7, 8}, beside),
+      Case("UpdateNamingNoEncodingKeepsUtf8", SiteKind::kTemplate)
+          .First(Range(1, 5))
+          .Encodings(kUtf8, std::nullopt, kUtf8)
+          .Update(all, {6, 7, 8}, in_place),
+      Case("OwnSiteUpdateNamingNoEncodingKeepsGb18030")
+          .First(Range(1, 5))
+          .Encodings(kGb18030, std::nullopt, kGb18030)
+          .Update(all, {6, 7, 8}, in_place),
+      Case("UpdateNamingNoEncodingOfAStateWithoutOneIsGbk", SiteKind::kTemplate)
+          .First(Range(1, 5))
+          .Encodings(kGbk, std::nullopt, kGbk)
+          .Update(all, {6, 7, 8}, in_place),
+      Case("UpdateInUtf8OfAGbkBookWithFailedChapters", SiteKind::kTemplate)
+          .First(all, {3, 5})
+          .Encodings(kGbk, kUtf8, kUtf8)
+          .Update(all, {3, 5}, beside),
   };
 }
 
@@ -270,7 +212,10 @@ TEST_P(BookUpdateTest, EndsAsAFreshDownloadFetchingOnlyWhatIsMissing) {
   World world(c.kind);
   world.site.List(c.first_listed);
   for (const int n : c.first_failing) world.site.FailOnce(n);
-  world.site.Download(world.dir.path(), /*update=*/false, 1, c.stop_after);
+  Site::RunOptions first;
+  first.stop_after = c.stop_after;
+  first.encoding = c.first_encoding;
+  world.site.Download(world.dir.path(), first);
   if (c.change) c.change(world);
   if (HasFatalFailure()) return;
   world.site.List(c.listed_now);
@@ -278,13 +223,20 @@ TEST_P(BookUpdateTest, EndsAsAFreshDownloadFetchingOnlyWhatIsMissing) {
   const ino_t inode_before = InodeOf(world.BookPath());
   const std::map<int, int> before = world.site.ChapterRequests();
   const int index_before = world.site.IndexRequests();
-  const Site::Run update = world.site.Download(world.dir.path(), /*update=*/true, c.jobs);
+  Site::RunOptions updating;
+  updating.update = true;
+  updating.jobs = c.jobs;
+  updating.encoding = c.update_encoding;
+  updating.encoding_chosen = c.update_names_encoding;
+  const Site::Run update = world.site.Download(world.dir.path(), updating);
   std::map<int, int> fetched;
   for (const auto& [n, count] : world.site.ChapterRequests()) fetched[n] = count - before.at(n);
   const int index_fetched = world.site.IndexRequests() - index_before;
 
   TempFolder fresh_dir;
-  const Site::Run fresh = world.site.Download(fresh_dir.path(), /*update=*/false);
+  Site::RunOptions plain;
+  plain.encoding = c.book_encoding;
+  const Site::Run fresh = world.site.Download(fresh_dir.path(), plain);
   ASSERT_EQ(fresh.outcome, BookOutcome::kComplete);
   ASSERT_EQ(fresh.lines.size(), c.listed_now.size() + 1);
 

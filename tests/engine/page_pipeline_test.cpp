@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstddef>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,6 +98,33 @@ TEST(PagePipelineStopTest, StoppedPipelineGivesPagesNotSent) {
   const PagePipeline::Entry entry = pipeline.TakeEntry(5);
   EXPECT_EQ(entry.page.outcome, FetchOutcome::kNotSent);
   EXPECT_FALSE(entry.prepared.has_value());
+}
+
+// What a fetch or prepare step throws on a thread of the pipeline (it ran out of memory, say)
+// reaches the taker with that entry alone; the entries after it come as ever.
+TEST(PagePipelineErrorTest, ErrorOfOneEntryIsThrownWhenItIsTaken) {
+  for (const int in_flight : {0, 1, 4}) {
+    SCOPED_TRACE(in_flight);
+    PagePipeline pipeline(
+        8, in_flight,
+        [](std::size_t index, int) {
+          if (index == 2) throw std::bad_alloc();
+          return PageNumbered(index);
+        },
+        [](std::size_t index, const FetchedPage&) {
+          if (index == 5) throw std::runtime_error("prepare");
+          return std::any(static_cast<int>(index));
+        });
+    for (std::size_t index = 0; index < 8; ++index) {
+      if (index == 2) {
+        EXPECT_THROW(pipeline.TakeEntry(index), std::bad_alloc);
+      } else if (index == 5) {
+        EXPECT_THROW(pipeline.TakeEntry(index), std::runtime_error);
+      } else {
+        EXPECT_EQ(pipeline.TakeEntry(index).page.reason, std::to_string(index));
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/book/book_state.h"
 #include "tests/support/book_pages.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/socket.h"
@@ -155,6 +156,17 @@ void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.name; }
 
 const std::string kOlderBook = "older book\r\nits bytes";
 
+// The state lines of records written back to back from the start of a book.
+std::string StateOf(const std::vector<std::pair<std::string, std::string>>& records) {
+  std::string state;
+  std::uint64_t offset = 0;
+  for (const auto& [bytes, url] : records) {
+    state += StateLine({offset, bytes.size(), RecordChecksum(bytes), true, url});
+    offset += bytes.size();
+  }
+  return state;
+}
+
 std::vector<FaultCase> FaultCases() {
   std::vector<FaultCase> cases = {
       // An older book is replaced only by a job that wrote a chapter and ran to its end.
@@ -281,6 +293,33 @@ std::vector<FaultCase> FaultCases() {
                                           ": cannot write the book file: File too large"),
                                     Whole("1 chapters failed: 15")};
                      w.files = {{"Book.txt", records[0] + records[2]}};
+                   }});
+
+  // An update that must write the book anew (a chapter came in front) and cannot write it
+  // whole leaves the older book as it was; the new one stays beside it for the next update.
+  cases.push_back({"FullDiskDuringARewriteKeepsTheOlderBook", [](World& w) {
+                     LoopbackServer& site = w.AddServer();
+                     site.Serve("/b/", IndexPage("Book", 3));
+                     std::string records[3];
+                     for (int k = 1; k <= 3; ++k) {
+                       const std::string body(1000, static_cast<char>('a' + k - 1));
+                       site.Serve(ChapterPath(k), ChapterPage(ChapterTitle(k), body));
+                       records[k - 1] = ChapterTitle(k) + "\r\n\n" + body;
+                     }
+                     const std::string older = records[1] + records[2];
+                     w.Place("Book.txt", older);
+                     w.Place(".Book.txt.state", StateOf({{records[1], site.Url(ChapterPath(2))},
+                                                         {records[2], site.Url(ChapterPath(3))}}));
+                     w.file_size_limit = records[0].size() + records[1].size() + 500;
+                     w.Run(site.base_url(), site.Url("/b/"), {"--update"});
+                     w.exit_status = 1;
+                     w.out_lines = {Progress("Book", 1, 3), CannotCreate("Book")};
+                     w.err_lines = {Whole("chapter 16/16 failed: " + site.Url(ChapterPath(3)) +
+                                          ": cannot write the book file"),
+                                    Whole("cannot write the book file: " + w.dir.Child("Book.txt") +
+                                          ": File too large; the older book stays as it was"),
+                                    Whole("1 chapters failed: 16")};
+                     w.files = {{"Book.txt", older}, {".Book.txt.part", records[0] + records[1]}};
                    }});
 
   // Links that lead to another server are not followed; `other` stands for that server.
