@@ -76,7 +76,7 @@ cpu_family = 'x86_64'
 cpu = 'x86_64'
 endian = 'little'
 CROSS
-  meson setup -q "$build/libpsl-src/build" "$source_dir" --cross-file "$build/libpsl-src/cross.ini" \
+  meson setup "$build/libpsl-src/build" "$source_dir" --cross-file "$build/libpsl-src/cross.ini" \
     -Ddefault_library=static -Druntime=no -Dbuiltin=true -Dbuildtype=release \
     -Dpsl_file=/usr/share/publicsuffix/public_suffix_list.dat >/dev/null
   ninja -C "$build/libpsl-src/build" src/libpsl.a >/dev/null

@@ -133,7 +133,7 @@ struct Transfer {
   bool redirect = false;
   // When set, each address a connection would go to is first put to it.
   HopGuard* guard = nullptr;
-  // A response whose body belongs to the page arrived (not a redirect that the client follows).
+  // A response whose body belongs to the page arrived (not a redirect).
   bool page_response = false;
   bool too_large = false;
   // The server said it keeps the connection open, so the body ends at the announced length.
