@@ -5,20 +5,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The cross compilers, the packer, toml++'s headers, the tools that unpack a source package, and
-# for the tests Wine and the GoogleTest sources.
+# The cross compilers, the packer, toml++'s headers, the tools that unpack and build a source
+# package, the public suffix list, and for the tests Wine and the GoogleTest sources.
 tools/deps.sh g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev zip wine wine64 googletest \
-  libtomlplusplus-dev dpkg-dev make
+  libtomlplusplus-dev dpkg-dev make meson python3 publicsuffix
 
 build=build-windows
 deps=$PWD/$build/deps
 mkdir -p "$build"
 
-# libxml2 as a static library for Windows, built once from Debian's source package (with its
-# security fixes) into $deps. Only the HTML parser and XPath are used: no iconv (pages reach it
-# as UTF-8), no compression, no network.
-if [ ! -f "$deps/lib/libxml2.a" ]; then
-  if [ -z "$(apt-cache showsrc libxml2 2>/dev/null)" ]; then
+# Debian's source packages, for the libraries built here for Windows.
+add_source_lists() {
+  if [ -z "$(apt-cache showsrc "$1" 2>/dev/null)" ]; then
     sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     keyring=/usr/share/keyrings/debian-archive-keyring.gpg
@@ -29,6 +27,13 @@ if [ ! -f "$deps/lib/libxml2.a" ]; then
     } | "${sudo[@]}" tee /etc/apt/sources.list.d/cuijian-src.list >/dev/null
     "${sudo[@]}" apt-get update -qq
   fi
+}
+
+# libxml2 as a static library for Windows, built once from Debian's source package (with its
+# security fixes) into $deps. Only the HTML parser and XPath are used: no iconv (pages reach it
+# as UTF-8), no compression, no network.
+if [ ! -f "$deps/lib/libxml2.a" ]; then
+  add_source_lists libxml2
   rm -rf "$build/libxml2-src"
   mkdir -p "$build/libxml2-src"
   (cd "$build/libxml2-src" && apt-get source -qq libxml2 >/dev/null 2>&1)
@@ -48,6 +53,36 @@ if [ ! -f "$deps/lib/libxml2.a" ]; then
     make -s install-libLTLIBRARIES >/dev/null
     make -s -C include install >/dev/null
   )
+fi
+# libpsl as a static library for Windows, built once from Debian's source package into $deps, with
+# Debian's public suffix list built in and no run-time IDNA library (hosts reach it in their
+# ASCII form).
+if [ ! -f "$deps/lib/libpsl.a" ]; then
+  add_source_lists libpsl
+  rm -rf "$build/libpsl-src"
+  mkdir -p "$build/libpsl-src"
+  (cd "$build/libpsl-src" && apt-get source -qq libpsl >/dev/null 2>&1)
+  source_dir=$(find "$PWD/$build/libpsl-src" -mindepth 1 -maxdepth 1 -type d -name 'libpsl-*' | head -1)
+  cat >"$build/libpsl-src/cross.ini" <<'CROSS'
+[binaries]
+c = 'x86_64-w64-mingw32-gcc-posix'
+ar = 'x86_64-w64-mingw32-ar'
+strip = 'x86_64-w64-mingw32-strip'
+windres = 'x86_64-w64-mingw32-windres'
+
+[host_machine]
+system = 'windows'
+cpu_family = 'x86_64'
+cpu = 'x86_64'
+endian = 'little'
+CROSS
+  meson setup "$build/libpsl-src/build" "$source_dir" --cross-file "$build/libpsl-src/cross.ini" \
+    -Ddefault_library=static -Druntime=no -Dbuiltin=true -Dbuildtype=release \
+    -Dpsl_file=/usr/share/publicsuffix/public_suffix_list.dat >/dev/null
+  ninja -C "$build/libpsl-src/build" src/libpsl.a >/dev/null
+  mkdir -p "$deps/lib" "$deps/include"
+  cp "$build/libpsl-src/build/src/libpsl.a" "$deps/lib/"
+  cp "$build/libpsl-src/build/include/libpsl.h" "$deps/include/"
 fi
 # toml++ is used in its header-only form: its headers beside libxml2's.
 if [ ! -d "$deps/include/toml++" ]; then

@@ -1,9 +1,14 @@
 #include "engine/fetch/fetch_page.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +17,7 @@
 
 #include "engine/fetch/curl_global.h"
 #include "engine/fetch/fetch_common.h"
+#include "engine/fetch/redirect_walk.h"
 #include "engine/fetch/url.h"
 #include "text/ascii_case.h"
 
@@ -20,7 +26,6 @@ namespace {
 
 // Content-Length text of this many characters or more counts as missing.
 constexpr std::size_t kLengthFieldCapacity = 32;
-constexpr long kMaxRedirects = 10;
 
 using fetch_common::BodyBlocks;
 using fetch_common::kMaxCredentialLength;
@@ -122,7 +127,13 @@ struct Transfer {
   long long announced = -1;
   std::string content_type;
   std::string retry_after;
-  // A response whose body belongs to the page arrived (not a redirect that the client follows).
+  // The Location of the response being read, as sent; a redirect ends the transfer at its
+  // header, to be followed (or not) by the site's rule.
+  std::string location_value;
+  bool redirect = false;
+  // When set, each address a connection would go to is first put to it.
+  HopGuard* guard = nullptr;
+  // A response whose body belongs to the page arrived (not a redirect).
   bool page_response = false;
   bool too_large = false;
   // The server said it keeps the connection open, so the body ends at the announced length.
@@ -139,6 +150,7 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     const std::size_t blank = line.find(' ');
     t.status = blank == std::string_view::npos ? 0 : ReadLength(line.substr(blank + 1));
     t.location = false;
+    t.location_value.clear();
     t.announced = -1;
     t.content_type.clear();
     t.retry_after.clear();
@@ -162,6 +174,9 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     t.retry_after = std::string(value.substr(0, 64));
   } else if (StartsWithAsciiNoCase(line, "location:")) {
     t.location = true;
+    std::string_view value = line.substr(9);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.remove_suffix(1);
+    t.location_value = std::string(value.substr(0, fetch_common::kMaxPathQueryLength * 4));
   } else if (StartsWithAsciiNoCase(line, "connection:") ||
              StartsWithAsciiNoCase(line, "proxy-connection:")) {
     const std::string_view value = line.substr(line.find(':') + 1);
@@ -175,8 +190,13 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
       t.page_response = false;
       return n;
     }
-    // The client follows every redirect that names a target; its body is not the page.
-    if (t.status >= 300 && t.status < 400 && t.location) t.page_response = false;
+    // A redirect that names a target is not the page: its body is not read, and the fetch
+    // decides whether to follow it.
+    if (t.status >= 300 && t.status < 400 && t.location) {
+      t.page_response = false;
+      t.redirect = true;
+      return 0;  // ends the transfer
+    }
     // An empty body on a connection kept open: nothing more will come.
     if (t.reads_to_close && t.page_response && t.keep_alive && t.announced == 0) {
       t.ended_at_length = true;
@@ -201,6 +221,60 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
     return 0;  // ends the transfer; the body is whole
   }
   return n;
+}
+
+/// Opens the socket of a connection unless the transfer's guard refuses the address it would go
+/// to; nothing is sent to a refused address.
+curl_socket_t OnOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address) {
+  auto& t = *static_cast<Transfer*>(user);
+  if (purpose == CURLSOCKTYPE_IPCXN && t.guard != nullptr) {
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* raw = nullptr;
+    if (address->family == AF_INET) {
+      raw = &reinterpret_cast<const sockaddr_in*>(&address->addr)->sin_addr;
+    } else if (address->family == AF_INET6) {
+      raw = &reinterpret_cast<const sockaddr_in6*>(&address->addr)->sin6_addr;
+    }
+    if (raw == nullptr || inet_ntop(address->family, raw, text, sizeof(text)) == nullptr ||
+        !t.guard->MayConnect(text)) {
+      return CURL_SOCKET_BAD;
+    }
+  }
+  return socket(address->family, address->socktype, address->protocol);
+}
+
+/// Whether the environment names a proxy that the client uses for `scheme`: then the client
+/// connects to the proxy, and the site's own addresses must be looked up beforehand.
+bool ProxyNamed(std::string_view scheme) {
+  const auto named = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+  };
+  if (named("all_proxy") || named("ALL_PROXY")) return true;
+  return scheme == "https" ? named("https_proxy") || named("HTTPS_PROXY") : named("http_proxy");
+}
+
+/// Puts every address `host` resolves to to `guard`; false once it refuses one. A host that does
+/// not resolve here is left to the proxy.
+bool ResolvedAddressesAllowed(const std::string& host, HopGuard& guard) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  std::string name = host;
+  if (name.size() > 2 && name.front() == '[' && name.back() == ']') {
+    name = name.substr(1, name.size() - 2);
+  }
+  if (getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0) return true;
+  bool allowed = true;
+  for (const addrinfo* a = found; a != nullptr && allowed; a = a->ai_next) {
+    char text[NI_MAXHOST] = {};
+    if (getnameinfo(a->ai_addr, a->ai_addrlen, text, sizeof(text), nullptr, 0, NI_NUMERICHOST) ==
+        0) {
+      allowed = guard.MayConnect(text);
+    }
+  }
+  freeaddrinfo(found);
+  return allowed;
 }
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -232,8 +306,8 @@ bool Configure(CURL* easy, CURLU* url, curl_slist* headers, Transfer* transfer, 
   set(CURLOPT_HTTPGET, 1L);
   set(CURLOPT_USERAGENT, kUserAgent);
   set(CURLOPT_HTTPHEADER, headers);
-  set(CURLOPT_FOLLOWLOCATION, 1L);
-  set(CURLOPT_MAXREDIRS, kMaxRedirects);
+  // Redirects are followed by hand, within the site (FollowRedirects).
+  set(CURLOPT_FOLLOWLOCATION, 0L);
   if (family) {
     // The client's own decoding; pages are several times smaller on the wire.
     set(CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
@@ -254,6 +328,10 @@ bool Configure(CURL* easy, CURLU* url, curl_slist* headers, Transfer* transfer, 
   set(CURLOPT_HEADERDATA, static_cast<void*>(transfer));
   set(CURLOPT_WRITEFUNCTION, &OnBody);
   set(CURLOPT_WRITEDATA, static_cast<void*>(transfer));
+  if (transfer->guard != nullptr) {
+    set(CURLOPT_OPENSOCKETFUNCTION, &OnOpenSocket);
+    set(CURLOPT_OPENSOCKETDATA, static_cast<void*>(transfer));
+  }
   return ok;
 }
 
@@ -272,14 +350,32 @@ HeaderList MakeHeaders(bool family) {
   return list;
 }
 
-/// One transfer of `url` on `easy` (fresh, or reset and kept for its open connection).
-FetchedPage Perform(CURL* easy, const std::string& url, const FetchLimits& limits, bool family) {
+/// One transfer of `url` on `easy` (fresh, or reset and kept for its open connection), its
+/// connection held to `guard`; a redirect is not followed but told in `hop`.
+FetchedPage Perform(CURL* easy, const std::string& url, const FetchLimits& limits, bool family,
+                    HopGuard& guard, HopAnswer& hop) {
   if (url.empty()) return PageNotFetched(FetchOutcome::kNotSent, "empty address");
   const UrlHandle parts = SplitUrl(url);
   if (!parts) return PageNotFetched(FetchOutcome::kNotSent, "unusable address");
   const HeaderList headers = MakeHeaders(family);
   Transfer transfer(limits);
   transfer.reads_to_close = !family;
+  if (!guard.MayConnectAnywhere()) {
+    char* scheme = nullptr;
+    char* host = nullptr;
+    curl_url_get(parts.get(), CURLUPART_SCHEME, &scheme, 0);
+    curl_url_get(parts.get(), CURLUPART_HOST, &host, 0);
+    const CurlString owned_scheme(scheme);
+    const CurlString owned_host(host);
+    if (scheme != nullptr && ProxyNamed(scheme)) {
+      // Through a proxy the connection goes to the proxy: the site's addresses are judged here.
+      if (host == nullptr || !ResolvedAddressesAllowed(host, guard)) {
+        return PageNotFetched(FetchOutcome::kNotSent, guard.refusal());
+      }
+    } else {
+      transfer.guard = &guard;
+    }
+  }
   char error_text[CURL_ERROR_SIZE] = {};
   if (!headers ||
       !Configure(easy, parts.get(), headers.get(), &transfer, error_text, limits, family)) {
@@ -287,6 +383,18 @@ FetchedPage Perform(CURL* easy, const std::string& url, const FetchLimits& limit
   }
   const CURLcode result = curl_easy_perform(easy);
   const std::string client_reason = error_text[0] != '\0' ? error_text : curl_easy_strerror(result);
+  // Every address of the host was refused before a connection was made.
+  if (!guard.refusal().empty() && transfer.status == 0) {
+    return PageNotFetched(FetchOutcome::kNotSent, guard.refusal());
+  }
+  if (transfer.redirect && !transfer.cancelled && !transfer.too_slow) {
+    hop.redirect = true;
+    hop.location = std::move(transfer.location_value);
+    FetchedPage redirect;
+    redirect.outcome = FetchOutcome::kComplete;
+    redirect.status = transfer.status;
+    return redirect;
+  }
   const auto missing = [](std::string reason) {
     return PageNotFetched(FetchOutcome::kNoResponse, std::move(reason));
   };
@@ -306,8 +414,6 @@ FetchedPage Perform(CURL* easy, const std::string& url, const FetchLimits& limit
   page.status = transfer.status;
   page.content_type = transfer.content_type;
   if (!transfer.ended_at_length) {
-    // A redirect chain that goes on past the limit reached no page.
-    if (result == CURLE_TOO_MANY_REDIRECTS) return missing(client_reason);
     if (!transfer.page_response && body.empty()) {
       return missing(result == CURLE_OK ? "no response" : client_reason);
     }
@@ -339,7 +445,15 @@ FetchedPage FetchPageWithOutcome(const std::string& url, const FetchLimits& limi
   if (!use.ready()) return PageNotFetched(FetchOutcome::kNotSent, "HTTP client unavailable");
   const EasyHandle easy(curl_easy_init());
   if (!easy) return PageNotFetched(FetchOutcome::kNotSent, "HTTP client unavailable");
-  return Perform(easy.get(), url, limits, /*family=*/false);
+  bool first = true;
+  return FollowRedirects(url, limits, [&](const std::string& address, HopGuard& guard) {
+    // A reset keeps the handle's open connections for the next request.
+    if (!first) curl_easy_reset(easy.get());
+    first = false;
+    HopAnswer hop;
+    hop.page = Perform(easy.get(), address, limits, /*family=*/false, guard, hop);
+    return hop;
+  });
 }
 
 struct SiteSession::Client {
@@ -357,9 +471,13 @@ FetchedPage SiteSession::Fetch(const std::string& url) {
     if (client_->use.ready()) client_->easy.reset(curl_easy_init());
   }
   if (!client_->easy) return PageNotFetched(FetchOutcome::kNotSent, "HTTP client unavailable");
-  // A reset keeps the handle's open connections for the next request.
-  curl_easy_reset(client_->easy.get());
-  return Perform(client_->easy.get(), url, limits_, /*family=*/true);
+  return FollowRedirects(url, limits_, [this](const std::string& address, HopGuard& guard) {
+    // A reset keeps the handle's open connections for the next request.
+    curl_easy_reset(client_->easy.get());
+    HopAnswer hop;
+    hop.page = Perform(client_->easy.get(), address, limits_, /*family=*/true, guard, hop);
+    return hop;
+  });
 }
 
 }  // namespace cuijian

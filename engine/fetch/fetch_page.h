@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/fetch/site_scope.h"
 #include "text/text_types.h"
 
 namespace cuijian {
@@ -31,6 +32,10 @@ struct FetchLimits {
   std::size_t max_body_bytes = kMaxBodyBytes;
   /// When it points to true, the fetch ends at once as one that brought nothing.
   const std::atomic<bool>* cancel = nullptr;
+  /// The site that redirects stay within; null means the site of the address fetched.
+  std::shared_ptr<const SiteScope> site;
+  /// Which resolved addresses are this machine's or a private network's; tests replace it.
+  AddressClassifier private_address = &IsLoopbackOrPrivateAddress;
 };
 
 /// How a fetch ended.
@@ -62,9 +67,10 @@ struct FetchedPage {
 /// A fetch that brought no page: `outcome`, no body, and why.
 FetchedPage PageNotFetched(FetchOutcome outcome, std::string reason = {});
 
-/// One HTTP/1.0 GET of the UTF-8 address `url` (http or https) with the program's fixed headers;
-/// the body of any status, partial when it broke off; empty, with the reason in `outcome` and
-/// `reason`, when nothing usable came. Thread-safe.
+/// One HTTP/1.0 GET of the UTF-8 address `url` (http or https) with the program's fixed headers,
+/// redirects followed only within `limits.site` (FollowRedirects); the body of any status, partial
+/// when it broke off; empty, with the reason in `outcome` and `reason`, when nothing usable came
+/// (kNotSent "redirect off the site: ADDRESS" for a redirect that leaves the site). Thread-safe.
 FetchedPage FetchPageWithOutcome(const std::string& url, const FetchLimits& limits = {});
 
 /// The body of FetchPageWithOutcome for the code page 936 address `url`; empty when nothing

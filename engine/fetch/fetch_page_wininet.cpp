@@ -1,11 +1,14 @@
 // Page fetch through WinINet, the Windows build's HTTP client, used asynchronously: every call
 // that may wait on the network hands its work to WinINet's own threads, and the fetching thread
 // waits for its completion on our own steady clock. That clock holds the fetch to the limits of
-// the other builds (connect time-out, slow-page rule, page time, redirect count, a stop asked
-// for) whatever WinINet's own time-outs do, and a fetch that a limit ends closes its request
-// handle and returns at once, also where closing does not cut short a call already under way.
+// the other builds (connect time-out, slow-page rule, page time, a stop asked for) whatever
+// WinINet's own time-outs do, and a fetch that a limit ends closes its request handle and returns
+// at once, also where closing does not cut short a call already under way. Redirects are not left
+// to WinINet: they are followed by hand, within the site, as in the other builds.
 #include <windows.h>
 #include <wininet.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +23,7 @@
 
 #include "engine/fetch/fetch_common.h"
 #include "engine/fetch/fetch_page.h"
+#include "engine/fetch/redirect_walk.h"
 #include "engine/fetch/url.h"
 #include "engine/windows/wide_text.h"
 
@@ -34,8 +38,8 @@ constexpr std::size_t kReadBlock = 64 * 1024;
 // Header values are kept to these lengths, as in the other builds.
 constexpr std::size_t kMaxContentTypeLength = 256;
 constexpr std::size_t kMaxRetryAfterLength = 64;
-// WinINet follows redirects itself; a chain longer than this reaches no page.
-constexpr int kMaxRedirects = 10;
+// A Location longer than this is not read (it would be no usable address).
+constexpr std::size_t kMaxLocationLength = 8192;
 // How often a fetch waiting for WinINet looks at its limits when nothing else wakes it.
 constexpr std::chrono::milliseconds kCheckInterval{100};
 
@@ -166,11 +170,6 @@ struct RequestState {
   DWORD error = 0;
   // Since when WinINet has been setting up a connection; empty once it stands.
   std::optional<Clock::time_point> connecting_since;
-  int redirects = 0;
-
-  // Fixed before the callback is installed.
-  UrlOrigin origin;
-  bool sends_authorization = false;
 
   // Written by WinINet for a call that may complete later.
   std::wstring headers;
@@ -181,7 +180,7 @@ struct RequestState {
 
 /// Takes WinINet's notices for a request whose context is a heap-held reference to its
 /// RequestState; the last notice drops that reference.
-void CALLBACK OnStatus(HINTERNET handle, DWORD_PTR context, DWORD status, void* info,
+void CALLBACK OnStatus(HINTERNET /*handle*/, DWORD_PTR context, DWORD status, void* info,
                        DWORD /*info_length*/) {
   auto* const hold = reinterpret_cast<std::shared_ptr<RequestState>*>(context);
   if (hold == nullptr) return;
@@ -190,8 +189,6 @@ void CALLBACK OnStatus(HINTERNET handle, DWORD_PTR context, DWORD status, void* 
     return;
   }
   RequestState& state = **hold;
-  bool drop_authorization = false;
-  bool end_soon = false;
   {
     std::lock_guard lock(state.mutex);
     switch (status) {
@@ -201,17 +198,6 @@ void CALLBACK OnStatus(HINTERNET handle, DWORD_PTR context, DWORD status, void* 
       case INTERNET_STATUS_CONNECTED_TO_SERVER:
         state.connecting_since.reset();
         break;
-      case INTERNET_STATUS_REDIRECT: {
-        ++state.redirects;
-        end_soon = state.redirects > kMaxRedirects;
-        // The address's credentials are for its own origin only, as in the other builds.
-        const std::optional<UrlOrigin> next =
-            info != nullptr ? OriginOf(Utf8FromWide(static_cast<const wchar_t*>(info)))
-                            : std::nullopt;
-        drop_authorization = state.sends_authorization && (!next || !(*next == state.origin));
-        if (drop_authorization) state.sends_authorization = false;
-        break;
-      }
       case INTERNET_STATUS_REQUEST_COMPLETE: {
         const auto* result = static_cast<const INTERNET_ASYNC_RESULT*>(info);
         state.pending = false;
@@ -224,15 +210,6 @@ void CALLBACK OnStatus(HINTERNET handle, DWORD_PTR context, DWORD status, void* 
     }
   }
   state.changed.notify_all();
-  // The header goes before WinINet builds the redirected request; a header with no value is
-  // removed. Outside the lock: WinINet takes its own locks.
-  if (drop_authorization) {
-    HttpAddRequestHeadersW(handle, L"Authorization:\r\n", static_cast<DWORD>(-1),
-                           HTTP_ADDREQ_FLAG_REPLACE);
-  }
-  // Past the redirect limit the fetch gives the page up; where closing the handle does not stop
-  // WinINet from following further, the shortest wait for an answer ends it at the next one.
-  if (end_soon) SetTimeout(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, 1);
 }
 
 /// A response header's value as sent; empty when the response has none.
@@ -244,7 +221,60 @@ std::string HeaderValue(HINTERNET request, DWORD which, std::size_t capacity) {
   return value;
 }
 
-/// The address the response came from after redirects; empty when WinINet does not say.
+/// The response's Location, as sent; empty when it has none or one past kMaxLocationLength.
+std::string Location(HINTERNET request) {
+  std::string value(1024, '\0');
+  DWORD size = static_cast<DWORD>(value.size());
+  if (!HttpQueryInfoA(request, HTTP_QUERY_LOCATION, value.data(), &size, nullptr)) {
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size > kMaxLocationLength) return {};
+    value.assign(size + 1, '\0');
+    size = static_cast<DWORD>(value.size());
+    if (!HttpQueryInfoA(request, HTTP_QUERY_LOCATION, value.data(), &size, nullptr)) return {};
+  }
+  value.resize(std::min<std::size_t>(size, value.size()));
+  return value;
+}
+
+/// Winsock for the lifetime of one lookup.
+class WinsockUse {
+ public:
+  WinsockUse() {
+    WSADATA data;
+    ready_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }
+  ~WinsockUse() {
+    if (ready_) WSACleanup();
+  }
+  WinsockUse(const WinsockUse&) = delete;
+  WinsockUse& operator=(const WinsockUse&) = delete;
+  bool ready() const { return ready_; }
+
+ private:
+  bool ready_ = false;
+};
+
+/// Puts every address `host` resolves to to `guard` before WinINet connects; false once it
+/// refuses one. A host that does not resolve here (a proxy may resolve it) is left to WinINet.
+bool ResolvedAddressesAllowed(const std::wstring& host, HopGuard& guard) {
+  const WinsockUse winsock;
+  if (!winsock.ready()) return true;
+  ADDRINFOW hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  ADDRINFOW* found = nullptr;
+  if (GetAddrInfoW(host.c_str(), nullptr, &hints, &found) != 0) return true;
+  bool allowed = true;
+  for (const ADDRINFOW* a = found; a != nullptr && allowed; a = a->ai_next) {
+    wchar_t text[NI_MAXHOST] = {};
+    if (GetNameInfoW(a->ai_addr, static_cast<socklen_t>(a->ai_addrlen), text, NI_MAXHOST, nullptr,
+                     0, NI_NUMERICHOST) == 0) {
+      allowed = guard.MayConnect(Utf8FromWide(text));
+    }
+  }
+  FreeAddrInfoW(found);
+  return allowed;
+}
+
+/// The address the response came from; empty when WinINet does not say.
 std::string FinalUrl(HINTERNET request) {
   std::wstring url(2048, L'\0');
   DWORD bytes = static_cast<DWORD>(url.size() * sizeof(wchar_t));
@@ -320,9 +350,6 @@ class Watch {
   std::string Verdict(std::size_t received) {
     const Clock::time_point now = Clock::now();
     if (limits_.cancel != nullptr && limits_.cancel->load()) return "stopped";
-    if (state_->redirects > kMaxRedirects) {
-      return "more than " + std::to_string(kMaxRedirects) + " redirects";
-    }
     if (state_->connecting_since && now - *state_->connecting_since >= limits_.connect_timeout) {
       return "connection not made within " + std::to_string(limits_.connect_timeout.count()) +
              " ms";
@@ -351,8 +378,8 @@ class Watch {
 
 /// One GET of `target` over `connect`: HTTP/1.0 read to the end for our own site's request, or
 /// HTTP/1.1 on a kept connection with compressed bodies for a site session (`family`).
-FetchedPage Perform(HINTERNET connect, const Target& target, const FetchLimits& limits,
-                    bool family) {
+FetchedPage Perform(HINTERNET connect, const Target& target, const FetchLimits& limits, bool family,
+                    HopAnswer& hop) {
   const auto missing = [](std::string reason) {
     return PageNotFetched(FetchOutcome::kNoResponse, std::move(reason));
   };
@@ -360,8 +387,6 @@ FetchedPage Perform(HINTERNET connect, const Target& target, const FetchLimits& 
     return PageNotFetched(FetchOutcome::kNotSent, WinInetReason(error));
   };
   auto state = std::make_shared<RequestState>();
-  state->origin = target.origin;
-  state->sends_authorization = !target.authorization.empty();
   state->block.resize(kReadBlock);
   // The request's own header lines, after the Host and User-Agent that WinINet puts first.
   std::string headers = "Accept: */*\r\n";
@@ -371,11 +396,10 @@ FetchedPage Perform(HINTERNET connect, const Target& target, const FetchLimits& 
   if (!wide_headers) return PageNotFetched(FetchOutcome::kNotSent, "unusable credentials");
   state->headers = *wide_headers;
 
-  // Never answered from the cache nor kept in it; redirects between http and https are followed
-  // as between any two addresses; no dialog and no cookie store.
+  // Never answered from the cache nor kept in it; redirects come back to be followed by hand;
+  // no dialog and no cookie store.
   DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI |
-                INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTP |
-                INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
+                INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_AUTO_REDIRECT;
   if (target.secure) flags |= INTERNET_FLAG_SECURE;
   if (family) flags |= INTERNET_FLAG_KEEP_CONNECTION;
   // The callback's reference to the state, given to WinINet as the request's context.
@@ -439,11 +463,15 @@ FetchedPage Perform(HINTERNET connect, const Target& target, const FetchLimits& 
   if (page.status == 0) return missing("no response");
   // An interim answer taken for the final one: the real answer was not read.
   if (page.status < 200) return missing("interim answer without the final one");
-  // A redirect with a target that WinINet did not follow (another scheme, an unusable address)
-  // reached no page.
-  if (page.status >= 300 && page.status < 400 &&
-      !HeaderValue(request.get(), HTTP_QUERY_LOCATION, 1).empty()) {
-    return missing("redirect to an unusable address");
+  // A redirect that names a target is not the page: the caller decides whether to follow it.
+  if (page.status >= 300 && page.status < 400) {
+    std::string location = Location(request.get());
+    if (!location.empty()) {
+      hop.redirect = true;
+      hop.location = std::move(location);
+      page.outcome = FetchOutcome::kComplete;
+      return page;
+    }
   }
   page.content_type = HeaderValue(request.get(), HTTP_QUERY_CONTENT_TYPE, kMaxContentTypeLength);
   page.retry_after = HeaderValue(request.get(), HTTP_QUERY_RETRY_AFTER, kMaxRetryAfterLength);
@@ -504,16 +532,40 @@ FetchedPage Perform(HINTERNET connect, const Target& target, const FetchLimits& 
 
 }  // namespace
 
+/// The target of one request of a chain, once `guard` allowed the addresses it resolves to;
+/// nullopt with `refused` set when it did not.
+std::optional<Target> GuardedTargetOf(const std::string& url, HopGuard& guard,
+                                      FetchedPage* refused) {
+  std::optional<Target> target = TargetOf(url);
+  if (!target) {
+    *refused = PageNotFetched(FetchOutcome::kNotSent, "unusable address");
+    return std::nullopt;
+  }
+  if (!guard.MayConnectAnywhere() && !ResolvedAddressesAllowed(target->host, guard)) {
+    *refused = PageNotFetched(FetchOutcome::kNotSent, guard.refusal());
+    return std::nullopt;
+  }
+  return target;
+}
+
 FetchedPage FetchPageWithOutcome(const std::string& url, const FetchLimits& limits) {
   if (url.empty()) return PageNotFetched(FetchOutcome::kNotSent, "empty address");
-  const std::optional<Target> target = TargetOf(url);
-  if (!target) return PageNotFetched(FetchOutcome::kNotSent, "unusable address");
+  if (!TargetOf(url)) return PageNotFetched(FetchOutcome::kNotSent, "unusable address");
   HINTERNET session = Session();
   if (session == nullptr) return PageNotFetched(FetchOutcome::kNotSent, "HTTP client unavailable");
-  std::string reason;
-  const InternetHandle connect = Connect(session, *target, &reason);
-  if (!connect) return PageNotFetched(FetchOutcome::kNotSent, reason);
-  return Perform(connect.get(), *target, limits, /*family=*/false);
+  return FollowRedirects(url, limits, [&](const std::string& address, HopGuard& guard) {
+    HopAnswer hop;
+    const std::optional<Target> target = GuardedTargetOf(address, guard, &hop.page);
+    if (!target) return hop;
+    std::string reason;
+    const InternetHandle connect = Connect(session, *target, &reason);
+    if (!connect) {
+      hop.page = PageNotFetched(FetchOutcome::kNotSent, reason);
+      return hop;
+    }
+    hop.page = Perform(connect.get(), *target, limits, /*family=*/false, hop);
+    return hop;
+  });
 }
 
 /// One kept connection handle per scheme, credentials, host and port.
@@ -527,18 +579,26 @@ SiteSession::~SiteSession() = default;
 
 FetchedPage SiteSession::Fetch(const std::string& url) {
   if (url.empty()) return PageNotFetched(FetchOutcome::kNotSent, "empty address");
-  const std::optional<Target> target = TargetOf(url);
-  if (!target) return PageNotFetched(FetchOutcome::kNotSent, "unusable address");
+  if (!TargetOf(url)) return PageNotFetched(FetchOutcome::kNotSent, "unusable address");
   HINTERNET session = Session();
   if (session == nullptr) return PageNotFetched(FetchOutcome::kNotSent, "HTTP client unavailable");
   if (!client_) client_ = std::make_unique<Client>();
-  InternetHandle& connect = client_->connections[target->key];
-  if (!connect) {
-    std::string reason;
-    connect = Connect(session, *target, &reason);
-    if (!connect) return PageNotFetched(FetchOutcome::kNotSent, reason);
-  }
-  return Perform(connect.get(), *target, limits_, /*family=*/true);
+  return FollowRedirects(url, limits_, [&](const std::string& address, HopGuard& guard) {
+    HopAnswer hop;
+    const std::optional<Target> target = GuardedTargetOf(address, guard, &hop.page);
+    if (!target) return hop;
+    InternetHandle& connect = client_->connections[target->key];
+    if (!connect) {
+      std::string reason;
+      connect = Connect(session, *target, &reason);
+      if (!connect) {
+        hop.page = PageNotFetched(FetchOutcome::kNotSent, reason);
+        return hop;
+      }
+    }
+    hop.page = Perform(connect.get(), *target, limits_, /*family=*/true, hop);
+    return hop;
+  });
 }
 
 }  // namespace cuijian

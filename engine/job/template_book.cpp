@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "engine/book/book_path_claim.h"
 #include "engine/charset/code_page.h"
 #include "engine/charset/page_charset.h"
+#include "engine/fetch/site_scope.h"
 #include "engine/fetch/url.h"
 #include "engine/job/book_encoding.h"
 #include "engine/job/chapter_walk.h"
@@ -58,9 +60,11 @@ class PauseGate {
 // response and for a busy site, and the pause that a busy site asks for.
 class TemplateFetcher {
  public:
-  TemplateFetcher(const JobIo& io, int workers) : io_(io) {
+  TemplateFetcher(const JobIo& io, int workers, std::shared_ptr<const SiteScope> site) : io_(io) {
+    FetchLimits limits;
+    limits.site = std::move(site);
     for (int w = 0; w < std::max(workers, 1); ++w)
-      sessions_.push_back(std::make_unique<SiteSession>());
+      sessions_.push_back(std::make_unique<SiteSession>(limits));
   }
 
   FetchedPage Fetch(const std::string& url, int worker) {
@@ -119,8 +123,16 @@ std::string WithoutFragment(std::string url) {
   return url;
 }
 
-TemplateIndex ReadIndexWith(TemplateFetcher& fetcher, const std::string& index_url,
-                            const sites::SiteRules* rules) {
+// The book's site: the index address's, widened by the hosts the rule file names.
+std::shared_ptr<const SiteScope> SiteOf(const std::string& index_url,
+                                        const sites::SiteRules* rules) {
+  std::function<bool(std::string_view)> named;
+  if (rules) named = [rules](std::string_view host) { return sites::HostMatches(*rules, host); };
+  return std::make_shared<const SiteScope>(index_url, std::move(named));
+}
+
+TemplateIndex ReadIndexWith(TemplateFetcher& fetcher, const SiteScope& site,
+                            const std::string& index_url, const sites::SiteRules* rules) {
   TemplateIndex index;
   const FetchedPage page = fetcher.Fetch(index_url, 0);
   if (!Arrived(page.outcome) || page.status >= 400 || page.body.empty()) {
@@ -133,18 +145,13 @@ TemplateIndex ReadIndexWith(TemplateFetcher& fetcher, const std::string& index_u
       rules ? sites::ReadIndexWithRules(*rules, html) : sites::ReadFamilyIndex(html);
   index.title = reading.title;
   const std::string base = page.final_url.empty() ? index_url : page.final_url;
-  const std::optional<UrlOrigin> site = OriginOf(base);
   std::set<std::string> seen;
   for (const sites::ChapterLink& link : reading.chapters) {
     const std::optional<std::string> resolved = ResolveUrl(base, EncodeBlanks(link.href));
     if (!resolved) continue;
     std::string url = WithoutFragment(*resolved);
-    const std::optional<UrlOrigin> target = OriginOf(url);
-    // Only pages of the book's own site are followed, unless the site's rule file names the
-    // other host.
-    if (!target || !site) continue;
-    const bool same_site = target->host == site->host && target->port == site->port;
-    if (!same_site && !(rules && sites::HostMatches(*rules, target->host))) continue;
+    // Only pages of the book's own site are followed.
+    if (!site.Contains(url)) continue;
     if (!seen.insert(url).second) continue;
     index.chapters.push_back({link.text, std::move(url)});
   }
@@ -238,8 +245,9 @@ class TemplateHandler {
 
 TemplateIndex ReadTemplateIndex(const JobIo& io, const std::string& index_url,
                                 const sites::SiteRules* rules) {
-  TemplateFetcher fetcher(io, 1);
-  return ReadIndexWith(fetcher, index_url, rules);
+  const std::shared_ptr<const SiteScope> site = SiteOf(index_url, rules);
+  TemplateFetcher fetcher(io, 1, site);
+  return ReadIndexWith(fetcher, *site, index_url, rules);
 }
 
 BookListing ListTemplateBook(const JobIo& io, const std::string& index_url,
@@ -260,8 +268,9 @@ BookListing ListTemplateBook(const JobIo& io, const std::string& index_url,
 BookOutcome DownloadTemplateBook(const JobIo& io, const std::string& index_url,
                                  const sites::SiteRules* rules) {
   const BookJob& job = io.job();
-  TemplateFetcher fetcher(io, job.parallel_pages);
-  const TemplateIndex index = ReadIndexWith(fetcher, index_url, rules);
+  const std::shared_ptr<const SiteScope> site = SiteOf(index_url, rules);
+  TemplateFetcher fetcher(io, job.parallel_pages, site);
+  const TemplateIndex index = ReadIndexWith(fetcher, *site, index_url, rules);
   if (!index.arrived) {
     io.Report(JobProblem::Kind::kIndexMissing, index_url, index.reason);
     io.Show(Texts().index_missing);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -85,11 +86,19 @@ TEST_F(FetchPageTest, UrlCredentialsReachTheServerAsBasicAuthentication) {
       << server.requests()[0];
 }
 
-// Credentials of the address are for its own origin: a redirect to another port does not take
-// them along, one within the origin does.
+/// Limits whose site is that of `index` widened by the host "localhost" (as a rule file names it).
+FetchLimits WithLocalhostNamed(const std::string& index) {
+  FetchLimits limits = QuickFetchLimits();
+  limits.site = std::make_shared<const SiteScope>(
+      index, [](std::string_view host) { return host == "localhost"; });
+  return limits;
+}
+
+// Credentials of the address are for its own origin: a redirect to another origin of the site
+// does not take them along, one within the origin does.
 TEST_F(FetchPageTest, UrlCredentialsStayWithTheirOrigin) {
   LoopbackServer elsewhere(Reply("HTTP/1.0 200 OK\r\n\r\nelsewhere"));
-  const std::string away = elsewhere.base_url() + "/b";
+  const std::string away = "http://localhost:" + std::to_string(elsewhere.port()) + "/b";
   LoopbackServer server([away](Connection& c) {
     if (c.request().rfind("GET /same ", 0) == 0) {
       c.Send("HTTP/1.0 302 Found\r\nLocation: /b\r\n\r\n");
@@ -101,8 +110,9 @@ TEST_F(FetchPageTest, UrlCredentialsStayWithTheirOrigin) {
   });
   const std::string base = "http://reader:secret@127.0.0.1:" + std::to_string(server.port());
   const std::string authorization = "\r\nAuthorization: Basic cmVhZGVyOnNlY3JldA==\r\n";
-  EXPECT_EQ(AsString(FetchPage(base + "/same")), "here");
-  EXPECT_EQ(AsString(FetchPage(base + "/away")), "elsewhere");
+  const FetchLimits limits = WithLocalhostNamed(base + "/");
+  EXPECT_EQ(AsString(FetchPageWithOutcome(base + "/same", limits).body), "here");
+  EXPECT_EQ(AsString(FetchPageWithOutcome(base + "/away", limits).body), "elsewhere");
   ASSERT_EQ(server.requests().size(), 3u);
   EXPECT_NE(server.requests()[1].find(authorization), std::string::npos) << server.requests()[1];
   ASSERT_EQ(elsewhere.requests().size(), 1u);
@@ -397,11 +407,13 @@ TEST_F(FetchPageTest, RedirectLoopEndsAfterTenWithNoPage) {
 }
 
 TEST_F(FetchPageTest, RedirectToNothingUsableIsNoResponse) {
-  const std::string dead = "http://127.0.0.1:" + std::to_string(testing::UnusedPort()) + "/";
+  // The dead address is on the site: a host that the rule file names.
+  const std::string dead = "http://localhost:" + std::to_string(testing::UnusedPort()) + "/";
   for (const std::string& away :
        {dead, std::string("file:///etc/hostname"), std::string("ftp://127.0.0.1/")}) {
     LoopbackServer server(Redirects(away));
-    const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/away", QuickFetchLimits());
+    const FetchedPage page = FetchPageWithOutcome(server.base_url() + "/away",
+                                                  WithLocalhostNamed(server.base_url() + "/"));
     EXPECT_EQ(page.outcome, FetchOutcome::kNoResponse) << away;
     EXPECT_TRUE(page.body.empty()) << away;
   }

@@ -358,6 +358,46 @@ std::vector<FaultCase> FaultCases() {
                      w.check = [&other] { EXPECT_EQ(other.connection_count(), 0); };
                    }});
 
+  // A site that moved its domain: the index page's redirect off the site is not followed (nothing
+  // is sent there), and the reason names the new address so that the reader can give it instead.
+  // The same holds for our own site's fetch and for a template site's.
+  for (const bool own_site : {true, false}) {
+    cases.push_back(
+        {own_site ? "IndexMovedOffOurSite" : "IndexMovedOffATemplateSite", [own_site](World& w) {
+           const std::string moved = "http://www.moved.example:1/b/";
+           LoopbackServer& site = w.AddServer([moved](Connection& c) {
+             c.Send("HTTP/1.0 301 Moved Permanently\r\nLocation: " + moved +
+                    "\r\nConnection: close\r\n\r\n");
+           });
+           w.Run(own_site ? site.base_url() : "http://127.0.0.1:1", site.Url("/b/"));
+           w.exit_status = 1;
+           w.out_lines = {"=> 下载失败: 目录页无法获取"};
+           w.err_lines = {Whole("index page not fetched: " + site.Url("/b/") +
+                                ": redirect off the site: " + moved)};
+           w.check = [&site] { EXPECT_EQ(site.connection_count(), 1); };
+         }});
+  }
+  // A chapter page that redirects to another server is a failed chapter: that server's answer
+  // never becomes the chapter, and nothing is sent to it.
+  cases.push_back(
+      {"ChapterRedirectedOffTheSite", [](World& w) {
+         LoopbackServer& other = w.AddServer();
+         other.Serve(ChapterPath(2), Chapter(2));
+         const std::string away = other.Url(ChapterPath(2));
+         LoopbackServer& site = w.AddServer(RawSite(
+             {{"/b/", IndexPage("Book", 2)}, {ChapterPath(1), Chapter(1)}}, [away](Connection& c) {
+               c.Send("HTTP/1.0 302 Found\r\nLocation: " + away + "\r\nConnection: close\r\n\r\n");
+             }));
+         w.Run(site.base_url(), site.Url("/b/"));
+         w.exit_status = 1;
+         w.out_lines = {Progress("Book", 1, 2), Progress("Book", 2, 2, ""), Incomplete("Book", 1)};
+         w.err_lines = {Whole("chapter 15/15 failed: " + site.Url(ChapterPath(2)) +
+                              ": redirect off the site: " + away),
+                        Whole("1 chapters failed: 15")};
+         w.files = {{"Book.txt", Record(1)}};
+         w.check = [&other] { EXPECT_EQ(other.connection_count(), 0); };
+       }});
+
   // Control characters show as blanks in every status line; the file name drops them.
   cases.push_back({"ControlCharactersInTitles", [](World& w) {
                      LoopbackServer& site = w.AddServer();
