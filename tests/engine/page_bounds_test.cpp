@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -34,9 +35,12 @@ std::string Body(std::string_view body) {
   return "<html><head><title>t</title></head><body>" + std::string(body) + "</body></html>";
 }
 
+// Pages are made when a case runs, not when the cases are listed.
+using MakePage = std::function<std::string()>;
+
 struct BoundsCase {
   const char* name;
-  std::string page;
+  MakePage page;
   std::string problem;  // a part of the reason; "" when the page is within the bounds
 };
 void PrintTo(const BoundsCase& c, std::ostream* out) { *out << c.name; }
@@ -44,7 +48,7 @@ void PrintTo(const BoundsCase& c, std::ostream* out) { *out << c.name; }
 class PageBoundsTest : public ::testing::TestWithParam<BoundsCase> {};
 
 TEST_P(PageBoundsTest, RefusesWhatPassesABoundWithItsReason) {
-  const std::string problem = PageBoundsProblem(GetParam().page);
+  const std::string problem = PageBoundsProblem(GetParam().page());
   if (GetParam().problem.empty()) {
     EXPECT_EQ(problem, "");
   } else {
@@ -56,38 +60,43 @@ std::vector<BoundsCase> BoundsCases() {
   return {
       // A page of <br> that inflates to 60 MiB is past both the size and the tag bound; each
       // bound is tried on its own here, at its edge.
-      {"BrBombPastTheSize", std::string(kMaxPageBytes + 1, 'x'), "bytes"},
-      {"PageAtTheSize", std::string(kMaxPageBytes, 'x'), ""},
-      {"BrBombPastTheTags", Repeat("<br>", kMaxPageTags + 1), "tags"},
-      {"BrsAtTheTagBound", Repeat("<br>", kMaxPageTags), ""},
-      {"OneTagWith300kAttributes", "<a" + Attributes(300'000) + ">", "more than 128 attributes"},
-      {"OneTagAtTheAttributeBound", "<a" + Attributes(kMaxTagAttributes) + ">", ""},
+      {"BrBombPastTheSize", [] { return std::string(kMaxPageBytes + 1, 'x'); }, "bytes"},
+      {"PageAtTheSize", [] { return std::string(kMaxPageBytes, 'x'); }, ""},
+      {"BrBombPastTheTags", [] { return Repeat("<br>", kMaxPageTags + 1); }, "tags"},
+      {"BrsAtTheTagBound", [] { return Repeat("<br>", kMaxPageTags); }, ""},
+      {"OneTagWith300kAttributes", [] { return "<a" + Attributes(300'000) + ">"; },
+       "more than 128 attributes"},
+      {"OneTagAtTheAttributeBound", [] { return "<a" + Attributes(kMaxTagAttributes) + ">"; }, ""},
       {"ManyTagsPastThePageAttributes",
-       Repeat("<i" + Attributes(100) + "></i>", kMaxPageAttributes / 100 + 1), "attributes"},
+       [] { return Repeat("<i" + Attributes(100) + "></i>", kMaxPageAttributes / 100 + 1); },
+       "attributes"},
       // The parser reads a name in pieces of 100 characters: a longer one is several attributes.
-      {"LongNameIsSeveralAttributes", "<a " + std::string(100 * (kMaxTagAttributes + 1), 'x') + ">",
+      {"LongNameIsSeveralAttributes",
+       [] { return "<a " + std::string(100 * (kMaxTagAttributes + 1), 'x') + ">"; }, "attributes"},
+      {"QuotedValuesWithoutBlanks",
+       [] { return "<a" + Repeat(" b=\"1\"c='2'", kMaxTagAttributes / 2) + " d>"; }, "attributes"},
+      {"QuotedGreaterThanDoesNotEndTheTag", [] { return "<a title=\">\"" + Attributes(200) + ">"; },
        "attributes"},
-      {"QuotedValuesWithoutBlanks", "<a" + Repeat(" b=\"1\"c='2'", kMaxTagAttributes / 2) + " d>",
-       "attributes"},
-      {"QuotedGreaterThanDoesNotEndTheTag", "<a title=\">\"" + Attributes(200) + ">", "attributes"},
       // What the parser reads as text is not counted.
-      {"AttributesInsideAValue", "<a title=\"" + Attributes(1000) + "\">x</a>", ""},
-      {"AttributesInScriptText", "<script>if (a<b" + Attributes(1000) + ") {}</script>", ""},
-      {"AttributesInAComment", "<!--<a" + Attributes(1000) + ">-->", ""},
-      {"AttributesInAProcessingInstruction", "<?php <a" + Attributes(1000) + ">", ""},
-      {"AttributesInText", "<p>1 < 2" + Attributes(1000) + "</p>", ""},
-      // A script's text ends at the first "</script" in any case, as in the parser.
-      {"TagAfterScriptEnd", "<script>x</SCRIPT><a" + Attributes(200) + ">", "attributes"},
-      {"TagAfterCommentEnd", "<!-- x --><a" + Attributes(200) + ">", "attributes"},
-      {"CommentNeedsItsOwnDashes",
-       "<!-->"
-       "<a" +
-           Attributes(200) + ">-->",
+      {"AttributesInsideAValue", [] { return "<a title=\"" + Attributes(1000) + "\">x</a>"; }, ""},
+      {"AttributesInScriptText",
+       [] { return "<script>if (a<b" + Attributes(1000) + ") {}</script>"; }, ""},
+      {"AttributesInAComment", [] { return "<!--<a" + Attributes(1000) + ">-->"; }, ""},
+      {"AttributesInAProcessingInstruction", [] { return "<?php <a" + Attributes(1000) + ">"; },
        ""},
+      {"AttributesInText", [] { return "<p>1 < 2" + Attributes(1000) + "</p>"; }, ""},
+      // A script's text ends at the first "</script" in any case, as in the parser.
+      {"TagAfterScriptEnd", [] { return "<script>x</SCRIPT><a" + Attributes(200) + ">"; },
+       "attributes"},
+      {"TagAfterCommentEnd", [] { return "<!-- x --><a" + Attributes(200) + ">"; }, "attributes"},
+      {"CommentNeedsItsOwnDashes", [] { return "<!--><a" + Attributes(200) + ">-->"; }, ""},
       {"TemplatePage",
-       Body("<div id=\"list\"><dl><dt>正文</dt>" +
-            Repeat("<dd><a href=\"/1/2.html\" title=\"第一章\">第一章</a></dd>\n", 10'000) +
-            "</dl></div>"),
+       [] {
+         return Body(
+             "<div id=\"list\"><dl><dt>正文</dt>" +
+             Repeat("<dd><a href=\"/1/2.html\" title=\"第一章\">第一章</a></dd>\n", 10'000) +
+             "</dl></div>");
+       },
        ""},
   };
 }
@@ -99,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, PageBoundsTest, ::testing::ValuesIn(BoundsCases(
 // never a shorter page.
 struct CutCase {
   const char* name;
-  std::string page;
+  MakePage page;
   std::string reason;  // a part of the failure
 };
 void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
@@ -107,13 +116,14 @@ void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
 class CutPageTest : public ::testing::TestWithParam<CutCase> {};
 
 TEST_P(CutPageTest, ChapterFailsWithTheReason) {
-  const HtmlDocument doc(GetParam().page);
+  const std::string page = GetParam().page();
+  const HtmlDocument doc(page);
   EXPECT_NE(doc.Failure().find(GetParam().reason), std::string::npos) << doc.Failure();
   EXPECT_EQ(doc.Root(), nullptr);
-  const ChapterReading chapter = ReadFamilyChapter(GetParam().page);
+  const ChapterReading chapter = ReadFamilyChapter(page);
   EXPECT_EQ(chapter.failure, doc.Failure());
   EXPECT_EQ(chapter.text, "");
-  const IndexReading index = ReadFamilyIndex(GetParam().page);
+  const IndexReading index = ReadFamilyIndex(page);
   EXPECT_EQ(index.failure, doc.Failure());
   EXPECT_TRUE(index.chapters.empty());
 }
@@ -121,14 +131,19 @@ TEST_P(CutPageTest, ChapterFailsWithTheReason) {
 std::vector<CutCase> CutCases() {
   return {
       {"TextRunPast10MB",
-       Body("<h1>第一章</h1><div id=\"content\">" + std::string(10'000'001, 'x') + "</div>"),
+       [] {
+         return Body("<h1>第一章</h1><div id=\"content\">" + std::string(10'000'001, 'x') +
+                     "</div>");
+       },
        "run of text longer"},
       {"NestingPastTheDepth",
-       Body("<div id=\"content\">" + Repeat("<div>", kMaxPageDepth) + "正文" +
-            Repeat("</div>", kMaxPageDepth) + "</div>"),
+       [] {
+         return Body("<div id=\"content\">" + Repeat("<div>", kMaxPageDepth) + "正文" +
+                     Repeat("</div>", kMaxPageDepth) + "</div>");
+       },
        "deeper than"},
-      {"BrBomb", Body(Repeat("<br>", kMaxPageTags)), "tags"},
-      {"ManyAttributes", Body("<p" + Attributes(300'000) + ">x</p>"), "attributes"},
+      {"BrBomb", [] { return Body(Repeat("<br>", kMaxPageTags)); }, "tags"},
+      {"ManyAttributes", [] { return Body("<p" + Attributes(300'000) + ">x</p>"); }, "attributes"},
   };
 }
 
@@ -144,6 +159,10 @@ TEST(CutPageTest, PagesJustWithinTheParserReadWhole) {
                                                      "正文" + Repeat("</div>", 200) + "</div>"));
   EXPECT_EQ(deep.failure, "");
   EXPECT_EQ(deep.text, "正文\r\n");
+  // Pages with nothing to read are read, not failed.
+  for (const char* empty : {"", " ", "<!-- -->", "</p>"}) {
+    EXPECT_EQ(HtmlDocument(empty).Failure(), "") << empty;
+  }
 }
 
 // Index pages whose reading was quadratic: each must read in time linear in its size (a quick
