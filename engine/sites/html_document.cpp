@@ -379,6 +379,11 @@ void HtmlDocument::DocFree::operator()(_xmlDoc* doc) const { xmlFreeDoc(doc); }
 
 HtmlDocument::HtmlDocument(std::string_view utf8_page) {
   EnsureXmlLibrary();
+  // A page past the size bound is refused before any copy of it is made.
+  if (utf8_page.size() > kMaxPageBytes) {
+    failure_ = PageBoundsProblem(utf8_page);
+    return;
+  }
   // A page that is already well-formed UTF-8 without zero bytes (every page the charset
   // decoding gives) is parsed as it is; any other gets the checked copy.
   std::string checked;

@@ -7,12 +7,15 @@
 namespace cuijian::sites {
 
 // What one page may hold before libxml2 reads it. Measured with libxml2 2.9 on 64-bit Linux, a
-// parsed page costs about 0.3 KB per element (the element, the text node beside it, its share of
-// the name dictionary) and 0.25 KB per attribute, and about twice its bytes for the copies of
-// its text. A page at every bound at once therefore needs at most about 75 MB for its markup
-// plus 50 MB for its text: one page's parse stays under 150 MB, so a one-worker job stays well
-// under 1 GiB whatever a site sends. Real pages stay far below: a 10,000-chapter index is
-// about 1.5 MB with 40,000 tags, a chapter page 20-200 KB with a few hundred tags.
+// parsed page costs about 170 bytes per empty element, about 250 bytes per tag of a list page
+// (the element with its text node and its share of the names), about 320 bytes per attribute,
+// and up to five times its bytes for one long run of text (the parser's copies and the text
+// node's growth). A page at every bound at once (16 MiB, 250,000 tags, 250,000 attributes) is
+// read whole, chapter list and all, in 172 MB at the most: one page's parse stays under 200 MB,
+// so a one-worker job stays well under 1 GiB whatever a site sends. A 60 MiB page of <br> (15.7
+// million elements, 3.5 GB parsed) is refused by its size and its tags before any parse. Real
+// pages stay far below every bound: a 10,000-chapter index is about 1.5 MB with 40,000 tags, a
+// chapter page 20-200 KB with a few hundred tags and attributes.
 
 /// The most bytes of UTF-8 a page may have.
 inline constexpr std::size_t kMaxPageBytes = 16 * 1024 * 1024;
