@@ -309,10 +309,11 @@ void CountedStartElement(void* user_data, const xmlChar* name, const xmlChar** a
 // Why the parser stopped before the page's end, from its last error.
 std::string CutReason(const xmlError& error) {
   const std::string_view message = error.message != nullptr ? error.message : "";
-  if (error.code == XML_ERR_NO_MEMORY && message.find("huge text node") != message.npos) {
+  // Told apart by their messages, which stay the same where other versions give other codes.
+  if (message.find("huge text node") != message.npos) {
     return "the page has a run of text longer than the HTML parser reads (10,000,000 bytes)";
   }
-  if (error.code == XML_ERR_INTERNAL_ERROR && message.find("depth") != message.npos) {
+  if (message.find("Excessive depth") != message.npos) {
     return "the page nests elements deeper than the HTML parser reads (" +
            std::to_string(kMaxPageDepth) + " levels)";
   }
