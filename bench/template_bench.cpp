@@ -7,7 +7,9 @@
 // "&nbsp" without semicolons (mended throughout), against the bare parse. After the run the
 // program prints
 // the time of each against its baseline as a ratio (medians over --benchmark_repetitions), of
-// the real time and of the CPU time.
+// the real time and of the CPU time. Hostile index pages (N links followed by N "正文" dt, N links
+// under 100 nested lists) are read for N from 1,024 to 32,768, with the fitted growth printed
+// (near-linear: "N" or "NlgN"), and the byte scan of the page bounds is timed on the index page.
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>
@@ -26,6 +28,7 @@
 #include "engine/charset/page_charset.h"
 #include "engine/sites/browser_markup.h"
 #include "engine/sites/family_rules.h"
+#include "engine/sites/page_bounds.h"
 
 namespace {
 
@@ -198,6 +201,64 @@ void BM_BrowserMarkup_ChapterMended(benchmark::State& state) {
 }
 BENCHMARK(BM_BrowserMarkup_ChapterMended);
 
+// N links, then N dt holding the list-start marker: the list-start search once rescanned every
+// link per marker.
+std::string MarkersAfterLinks(int n) {
+  std::string page = WithCharset(kHead, "utf-8") + "<h1>T</h1><dl>";
+  for (int i = 1; i <= n; ++i) page += Entry(i);
+  for (int i = 1; i <= n; ++i) page += "<dt>\xE6\xAD\xA3\xE6\x96\x87</dt>";  // 正文
+  return page + "</dl></body></html>";
+}
+
+// N links under 100 lists nested in one another's dd: each list once walked all of them.
+std::string LinksUnderNestedLists(int n) {
+  std::string page = WithCharset(kHead, "utf-8") + "<h1>T</h1>";
+  for (int i = 0; i < 100; ++i) page += "<dl><dd>";
+  for (int i = 1; i <= n; ++i) page += Entry(i);
+  for (int i = 0; i < 100; ++i) page += "</dd></dl>";
+  return page + "</body></html>";
+}
+
+void ReadHostileIndex(benchmark::State& state, const std::string& page) {
+  for (auto _ : state) {
+    cuijian::sites::IndexReading reading = cuijian::sites::ReadFamilyIndex(page);
+    if (reading.chapters.size() != static_cast<std::size_t>(state.range(0))) {
+      state.SkipWithError(("not all chapters: " + reading.failure).c_str());
+    }
+    benchmark::DoNotOptimize(reading);
+  }
+  state.SetComplexityN(state.range(0));
+  Bytes(state, page);
+}
+
+void BM_ReadFamilyIndex_MarkersAfterLinks(benchmark::State& state) {
+  ReadHostileIndex(state, MarkersAfterLinks(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_ReadFamilyIndex_MarkersAfterLinks)
+    ->RangeMultiplier(2)
+    ->Range(1 << 10, 1 << 15)
+    ->Complexity();
+
+void BM_ReadFamilyIndex_NestedLists(benchmark::State& state) {
+  ReadHostileIndex(state, LinksUnderNestedLists(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_ReadFamilyIndex_NestedLists)
+    ->RangeMultiplier(2)
+    ->Range(1 << 10, 1 << 15)
+    ->Complexity();
+
+// The byte scan that checks a page against the bounds before libxml2 reads it.
+void BM_PageBoundsProblem_Index(benchmark::State& state) {
+  const std::string& page = Index2000();
+  for (auto _ : state) {
+    std::string problem = cuijian::sites::PageBoundsProblem(page);
+    if (!problem.empty()) state.SkipWithError(problem.c_str());
+    benchmark::DoNotOptimize(problem);
+  }
+  Bytes(state, page);
+}
+BENCHMARK(BM_PageBoundsProblem_Index);
+
 void BM_DecodePageToUtf8_Gbk(benchmark::State& state) {
   const std::string& page = ChapterGbk();
   for (auto _ : state) {
@@ -315,6 +376,8 @@ int main(int argc, char** argv) {
   std::printf("%-32s %9s %9s %9s %9s %9s %9s\n", "", "real", "baseline", "cpu", "baseline", "ratio",
               "(cpu)");
   PrintRatio(collector, "ReadFamilyIndex / bare parse", "BM_ReadFamilyIndex",
+             "BM_HtmlReadMemory_Index");
+  PrintRatio(collector, "bounds scan / bare parse", "BM_PageBoundsProblem_Index",
              "BM_HtmlReadMemory_Index");
   PrintRatio(collector, "ReadFamilyChapter / bare parse", "BM_ReadFamilyChapter",
              "BM_HtmlReadMemory_Chapter");

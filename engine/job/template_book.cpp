@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -143,6 +144,11 @@ TemplateIndex ReadIndexWith(TemplateFetcher& fetcher, const SiteScope& site,
   const std::string html = PageText(page, rules);
   const sites::IndexReading reading =
       rules ? sites::ReadIndexWithRules(*rules, html) : sites::ReadFamilyIndex(html);
+  if (!reading.failure.empty()) {
+    index.arrived = false;
+    index.reason = reading.failure;
+    return index;
+  }
   index.title = reading.title;
   const std::string base = page.final_url.empty() ? index_url : page.final_url;
   std::set<std::string> seen;
@@ -180,8 +186,20 @@ class TemplateHandler {
         encoding_(encoding),
         count_(count) {}
 
-  // Decodes, reads and encodes the page; touches nothing shared.
+  // Decodes, reads and encodes the page; touches nothing shared. Memory that runs out on the
+  // way fails this chapter only.
   PreparedChapter Prepare(const TemplateChapter& chapter, const FetchedPage& page) const {
+    try {
+      return PrepareWhole(chapter, page);
+    } catch (const std::bad_alloc&) {
+      PreparedChapter prepared;
+      prepared.usable = true;
+      prepared.reading.failure = "out of memory while reading the page";
+      return prepared;
+    }
+  }
+
+  PreparedChapter PrepareWhole(const TemplateChapter& chapter, const FetchedPage& page) const {
     PreparedChapter prepared;
     // An error status is never a chapter, whatever page came with it.
     prepared.usable = Arrived(page.outcome) && page.status < 400;
@@ -190,7 +208,7 @@ class TemplateHandler {
     prepared.reading =
         rules_ ? sites::ReadChapterWithRules(*rules_, html) : sites::ReadFamilyChapter(html);
     if (prepared.reading.title.empty()) prepared.reading.title = chapter.text;
-    if (!prepared.reading.text.empty()) {
+    if (!prepared.reading.text.empty() && prepared.reading.failure.empty()) {
       BookEncoder encoder(encoding_);
       prepared.record = encoder.FromUtf8(sites::FamilyRecord(prepared.reading));
       prepared.replaced = encoder.replaced();
@@ -220,6 +238,8 @@ class TemplateHandler {
                                     ? ChapterOutcome::kNoResponse
                                     : ChapterOutcome::kFailed);
     }
+    if (!reading.failure.empty())
+      return fail_keeping_older(reading.failure, ChapterOutcome::kFailed);
     if (reading.text.empty()) {
       return fail_keeping_older("no chapter text in the page", ChapterOutcome::kFailed);
     }

@@ -3,6 +3,7 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <optional>
@@ -63,21 +64,6 @@ std::size_t DirectTextSize(const xmlNode* node) {
     }
   }
   return size;
-}
-
-// The entries of list `dl`: the `a` elements with an href inside its dd elements.
-std::vector<HtmlNode*> ListEntries(HtmlNode* dl) {
-  std::vector<HtmlNode*> entries;
-  for (HtmlNode* a : Elements(dl, "a")) {
-    if (xmlHasProp(a, reinterpret_cast<const xmlChar*>("href")) == nullptr) continue;
-    for (const xmlNode* up = a->parent; up != nullptr && up != dl; up = up->parent) {
-      if (ElementName(up) == "dd") {
-        entries.push_back(a);
-        break;
-      }
-    }
-  }
-  return entries;
 }
 
 std::string_view AsView(const xmlChar* text) {
@@ -141,6 +127,96 @@ std::string FirstText(const HtmlDocument& doc, std::string_view xpath) {
   return {};
 }
 
+bool Named(const xmlNode* node, std::string_view lower) {
+  return EqualsAsciiNoCase(AsView(node->name), lower);
+}
+
+// Calls enter(element) for every element under `root` in document order, and leave(element)
+// once its children are done. Iterative: deep pages cannot exhaust the stack.
+template <typename Enter, typename Leave>
+void WalkElements(HtmlNode* root, Enter enter, Leave leave) {
+  if (root == nullptr) return;
+  xmlNode* node = root->children;
+  while (node != nullptr) {
+    if (node->type == XML_ELEMENT_NODE) {
+      enter(node);
+      if (node->children != nullptr) {
+        node = node->children;
+        continue;
+      }
+      leave(node);
+    }
+    while (node->next == nullptr) {
+      node = node->parent;
+      if (node == nullptr || node == root) return;
+      leave(node);
+    }
+    node = node->next;
+  }
+}
+
+// The dl under `root` with the most entries (`a` elements with an href and a dd between them
+// and the dl; the first such dl on a tie), null when no dl has any. One walk, however deeply
+// the lists nest: each link counts once, for the nearest dl above its innermost dd, and each
+// list's count is added to the list it stands in at the end.
+HtmlNode* LongestList(HtmlNode* root) {
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  struct List {
+    HtmlNode* dl;
+    std::size_t outer;  // the list this one stands in, or kNone
+    std::size_t entries = 0;
+  };
+  struct Level {
+    std::size_t list;    // the nearest dl above
+    std::size_t credit;  // the dl a link here counts for: the one above the innermost dd
+  };
+  std::vector<List> lists;
+  std::vector<Level> path{{kNone, kNone}};
+  WalkElements(
+      root,
+      [&](HtmlNode* node) {
+        Level level = path.back();
+        if (Named(node, "dl")) {
+          lists.push_back({node, level.list});
+          level.list = lists.size() - 1;
+        } else if (Named(node, "dd")) {
+          level.credit = level.list;
+        } else if (Named(node, "a") && level.credit != kNone &&
+                   xmlHasProp(node, reinterpret_cast<const xmlChar*>("href")) != nullptr) {
+          ++lists[level.credit].entries;
+        }
+        path.push_back(level);
+      },
+      [&](HtmlNode*) { path.pop_back(); });
+  for (std::size_t i = lists.size(); i-- > 0;) {
+    if (lists[i].outer != kNone) lists[lists[i].outer].entries += lists[i].entries;
+  }
+  HtmlNode* best = nullptr;
+  std::size_t best_entries = 0;
+  for (const List& list : lists) {
+    if (list.entries > best_entries) best = list.dl, best_entries = list.entries;
+  }
+  return best;
+}
+
+// The entries of list `dl`: the `a` elements with an href inside its dd elements.
+std::vector<HtmlNode*> ListEntries(HtmlNode* dl) {
+  std::vector<HtmlNode*> entries;
+  std::vector<bool> in_dd{false};
+  WalkElements(
+      dl,
+      [&](HtmlNode* node) {
+        const bool inside = in_dd.back();
+        if (inside && Named(node, "a") &&
+            xmlHasProp(node, reinterpret_cast<const xmlChar*>("href")) != nullptr) {
+          entries.push_back(node);
+        }
+        in_dd.push_back(inside || Named(node, "dd"));
+      },
+      [&](HtmlNode*) { in_dd.pop_back(); });
+  return entries;
+}
+
 }  // namespace
 
 std::vector<ChapterLink> PickChapterList(const std::vector<HtmlNode*>& links,
@@ -150,15 +226,23 @@ std::vector<ChapterLink> PickChapterList(const std::vector<HtmlNode*>& links,
   for (const HtmlNode* node : links) {
     if (std::optional<ChapterLink> link = LinkOf(node)) entries.emplace_back(node, *link);
   }
-  // The list starts after the last marker that has links after it.
+  // The list starts after the last marker that has links after it: the last marker before the
+  // last link, and from there the first link after it (links are in document order).
   std::optional<std::size_t> start;
-  for (const HtmlNode* marker : start_markers) {
-    for (std::size_t i = start.value_or(0); i < entries.size(); ++i) {
-      if (ComesBefore(marker, entries[i].first)) {
-        start = i;
-        break;
+  const HtmlNode* last_marker = nullptr;
+  if (!entries.empty()) {
+    for (const HtmlNode* marker : start_markers) {
+      if (ComesBefore(marker, entries.back().first) &&
+          (last_marker == nullptr || ComesBefore(last_marker, marker))) {
+        last_marker = marker;
       }
     }
+  }
+  if (last_marker != nullptr) {
+    const auto first_after = std::partition_point(
+        entries.begin(), entries.end(),
+        [last_marker](const auto& entry) { return !ComesBefore(last_marker, entry.first); });
+    start = static_cast<std::size_t>(first_after - entries.begin());
   }
   std::vector<ChapterLink> chapters;
   if (start) {
@@ -188,9 +272,13 @@ std::string CleanText(const std::vector<HtmlNode*>& nodes, const std::vector<std
   return JoinCleanLines(lines, drop);
 }
 
-IndexReading ReadFamilyIndex(std::string_view utf8_page) {
+namespace {
+
+IndexReading ReadIndexPage(std::string_view utf8_page) {
   const HtmlDocument doc(utf8_page);
   IndexReading reading;
+  reading.failure = doc.Failure();
+  if (!reading.failure.empty()) return reading;
   for (std::string_view xpath :
        {"//h1", "//h2", "//meta[@property='og:novel:book_name']/@content",
         "//meta[@name='og:novel:book_name']/@content", "//meta[@property='og:title']/@content",
@@ -199,25 +287,21 @@ IndexReading ReadFamilyIndex(std::string_view utf8_page) {
     if (!reading.title.empty()) break;
   }
 
-  HtmlNode* best = nullptr;
-  std::vector<HtmlNode*> best_entries;
-  for (HtmlNode* dl : Elements(doc.Root(), "dl")) {
-    std::vector<HtmlNode*> entries = ListEntries(dl);
-    if (entries.size() > best_entries.size()) best = dl, best_entries = std::move(entries);
-  }
-  if (best != nullptr) {
+  if (HtmlNode* best = LongestList(doc.Root())) {
     std::vector<HtmlNode*> body_dts;
     for (HtmlNode* dt : Elements(best, "dt")) {
       if (InlineText(dt).find("正文") != std::string::npos) body_dts.push_back(dt);
     }
-    reading.chapters = PickChapterList(best_entries, body_dts);
+    reading.chapters = PickChapterList(ListEntries(best), body_dts);
   }
   return reading;
 }
 
-ChapterReading ReadFamilyChapter(std::string_view utf8_page) {
+ChapterReading ReadChapterPage(std::string_view utf8_page) {
   const HtmlDocument doc(utf8_page);
   ChapterReading reading;
+  reading.failure = doc.Failure();
+  if (!reading.failure.empty()) return reading;
   // One walk over the page finds the h1 elements and the template's content elements, each list
   // in document order.
   std::vector<HtmlNode*> headings;
@@ -272,6 +356,16 @@ ChapterReading ReadFamilyChapter(std::string_view utf8_page) {
   }
   if (best != nullptr) reading.text = CleanText({best});
   return reading;
+}
+
+}  // namespace
+
+IndexReading ReadFamilyIndex(std::string_view utf8_page) {
+  return WithinMemory<IndexReading>([utf8_page] { return ReadIndexPage(utf8_page); });
+}
+
+ChapterReading ReadFamilyChapter(std::string_view utf8_page) {
+  return WithinMemory<ChapterReading>([utf8_page] { return ReadChapterPage(utf8_page); });
 }
 
 std::string FamilyRecord(const ChapterReading& chapter) {

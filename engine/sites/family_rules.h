@@ -1,5 +1,6 @@
 #pragma once
 
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,27 +21,43 @@ struct ChapterLink {
 struct IndexReading {
   std::string title;
   std::vector<ChapterLink> chapters;
+  std::string failure = {};  // why the page was not read (then nothing else is set); "" if read
 };
 
 /// What a chapter page holds.
 struct ChapterReading {
   std::string title;
-  std::string text;  // lines, each ended with "\r\n"
+  std::string text;          // lines, each ended with "\r\n"
+  std::string failure = {};  // why the page was not read (then nothing else is set); "" if read
 };
+
+/// What `read()` gives, or a `Reading` whose failure says that memory ran out while reading.
+template <typename Reading, typename Read>
+Reading WithinMemory(Read read) {
+  try {
+    return read();
+  } catch (const std::bad_alloc&) {
+    Reading reading;
+    reading.failure = "out of memory while reading the page";
+    return reading;
+  }
+}
 
 /// Book title: h1, else h2, else meta og:novel:book_name, else og:title; entities decoded,
 /// blanks trimmed (also U+3000 and NBSP). Chapter list: the dl with the most `dd a[href]`
 /// entries; when a dt holding "正文" stands before entries, only the entries after the last such
 /// dt; otherwise a link (href) that occurs more than once keeps only its last place. hrefs that
-/// are empty, start with '#' or with "javascript:" (any case) are dropped. Never fails: empty
-/// title and list when nothing is found.
+/// are empty, start with '#' or with "javascript:" (any case) are dropped. Empty title and list
+/// when nothing is found; only `failure` when the page is past the page bounds, was cut short by
+/// the parser, or memory ran out.
 IndexReading ReadFamilyIndex(std::string_view utf8_page);
 
 /// Title: the first h1 with text, trimmed ("" when none: the caller falls back to the link
 /// text). Text: the first of the template's content elements (ids "content", "chaptercontent",
 /// ..., classes "content", "read-content", "showtxt") that holds text, else (when the page has
 /// none of them) the div/article/section/td with the most direct text; turned into clean lines
-/// (see NodeLines and JoinCleanLines). Never fails: "" when nothing is found.
+/// (see NodeLines and JoinCleanLines). "" when nothing is found; only `failure` when the page
+/// could not be read (as for ReadFamilyIndex).
 ChapterReading ReadFamilyChapter(std::string_view utf8_page);
 
 /// The record the book file gets for one chapter: title + "\r\n" + text.

@@ -24,8 +24,10 @@ std::string ValidUtf8(std::string_view bytes);
 /// One parsed UTF-8 HTML page: libxml2's forgiving HTML parser, no network, no error output.
 class HtmlDocument {
  public:
-  /// Parses `utf8_page`; never fails: malformed markup is repaired, invalid UTF-8 bytes become
-  /// U+FFFD, and an empty page gives a document whose queries find nothing.
+  /// Parses `utf8_page`: malformed markup is repaired, invalid UTF-8 bytes become U+FFFD, and
+  /// an empty page gives a document whose queries find nothing. A page past the page bounds
+  /// (page_bounds.h), or one the parser cut short, gives a document that finds nothing and whose
+  /// Failure() says why.
   explicit HtmlDocument(std::string_view utf8_page);
   ~HtmlDocument();
   HtmlDocument(HtmlDocument&&) noexcept;
@@ -44,12 +46,17 @@ class HtmlDocument {
   /// XPath string value; nothing when the expression is bad or selects no node.
   std::optional<std::string> Text(std::string_view xpath, HtmlNode* context = nullptr) const;
 
+  /// Why the page was not read: the bound it passed, or where the parser cut it short; "" when
+  /// it was read whole.
+  const std::string& Failure() const { return failure_; }
+
  private:
   friend bool XPathCompiles(const std::string& expression, std::string* error);
   struct DocFree {
     void operator()(_xmlDoc* doc) const;
   };
   std::unique_ptr<_xmlDoc, DocFree> doc_;
+  std::string failure_;
 };
 
 /// The elements named `name` (lower case) under `root`, in document order; empty when none or

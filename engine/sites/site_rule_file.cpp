@@ -227,25 +227,33 @@ bool HostMatches(const SiteRules& rules, std::string_view host) {
 }
 
 IndexReading ReadIndexWithRules(const SiteRules& rules, std::string_view utf8_page) {
-  const HtmlDocument doc(utf8_page);
-  IndexReading reading;
-  reading.title = doc.Text(rules.book_title).value_or("");
-  std::vector<HtmlNode*> markers;
-  if (rules.list_after_dt && !rules.list_after_dt->empty()) {
-    for (HtmlNode* dt : doc.Nodes("//dt")) {
-      if (InlineText(dt).find(*rules.list_after_dt) != std::string::npos) markers.push_back(dt);
+  return WithinMemory<IndexReading>([&rules, utf8_page] {
+    const HtmlDocument doc(utf8_page);
+    IndexReading reading;
+    reading.failure = doc.Failure();
+    if (!reading.failure.empty()) return reading;
+    reading.title = doc.Text(rules.book_title).value_or("");
+    std::vector<HtmlNode*> markers;
+    if (rules.list_after_dt && !rules.list_after_dt->empty()) {
+      for (HtmlNode* dt : doc.Nodes("//dt")) {
+        if (InlineText(dt).find(*rules.list_after_dt) != std::string::npos) markers.push_back(dt);
+      }
     }
-  }
-  reading.chapters = PickChapterList(doc.Nodes(rules.chapter_links), markers);
-  return reading;
+    reading.chapters = PickChapterList(doc.Nodes(rules.chapter_links), markers);
+    return reading;
+  });
 }
 
 ChapterReading ReadChapterWithRules(const SiteRules& rules, std::string_view utf8_page) {
-  const HtmlDocument doc(utf8_page);
-  ChapterReading reading;
-  reading.title = doc.Text(rules.chapter_title).value_or("");
-  reading.text = CleanText(doc.Nodes(rules.chapter_text), rules.drop_lines);
-  return reading;
+  return WithinMemory<ChapterReading>([&rules, utf8_page] {
+    const HtmlDocument doc(utf8_page);
+    ChapterReading reading;
+    reading.failure = doc.Failure();
+    if (!reading.failure.empty()) return reading;
+    reading.title = doc.Text(rules.chapter_title).value_or("");
+    reading.text = CleanText(doc.Nodes(rules.chapter_text), rules.drop_lines);
+    return reading;
+  });
 }
 
 }  // namespace cuijian::sites

@@ -54,13 +54,15 @@ std::string UserRuleFolder();
 bool HostMatches(const SiteRules& rules, std::string_view host);
 
 /// Reads an index page with `rules`: title from book_title, list from chapter_links (with
-/// list_after_dt like the family's "正文" dt, else each href at its last place). Never fails:
-/// empty parts when the expressions find nothing.
+/// list_after_dt like the family's "正文" dt, else each href at its last place). Empty parts
+/// when the expressions find nothing; only `failure` when the page could not be read (past the
+/// page bounds, cut short by the parser, out of memory).
 IndexReading ReadIndexWithRules(const SiteRules& rules, std::string_view utf8_page);
 
 /// Reads a chapter page with `rules`: title from chapter_title, text from the elements
-/// chapter_text selects as clean lines, lines holding a drop_lines entry left out. Never fails:
-/// empty parts when the expressions find nothing.
+/// chapter_text selects as clean lines, lines holding a drop_lines entry left out. Empty parts
+/// when the expressions find nothing; only `failure` when the page could not be read (as for
+/// ReadIndexWithRules).
 ChapterReading ReadChapterWithRules(const SiteRules& rules, std::string_view utf8_page);
 
 }  // namespace cuijian::sites

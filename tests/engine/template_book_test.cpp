@@ -492,6 +492,41 @@ TEST_F(TemplateBookTest, ErrorStatusPagesAreNeverChapters) {
   EXPECT_EQ(site_.RequestCount("/b/4.html"), 1);
 }
 
+// A page past the page bounds, or one the parser would cut, is a failed chapter with its reason,
+// never a shorter record; an index page past them fails the book with its reason.
+TEST_F(TemplateBookTest, PagesPastTheBoundsFailWithTheirReason) {
+  site_.Serve("/b/", IndexPage("<dl>\n" + Dds(1, 3) + "</dl>"));
+  site_.Serve("/b/1.html", ChapterPage("1"));
+  std::string deep = ChapterPage("2");
+  std::string nested;
+  for (int i = 0; i < 300; ++i) nested += "<div>";
+  deep.replace(deep.find("<div id=\"content\">"), 0, nested);
+  site_.Serve("/b/2.html", deep);
+  std::string attributes = "<p";
+  for (int i = 0; i < 200; ++i) attributes += " a" + std::to_string(i);
+  site_.Serve("/b/3.html", ChapterPage("3") + attributes + ">");
+
+  EXPECT_EQ(DownloadBook(recorder_.Job(site_.Url("/b/"), dir_.path())),
+            BookOutcome::kChaptersFailed);
+
+  EXPECT_EQ(ReadWholeFile(dir_.Child("某书.txt")), Record("1"));
+  const std::vector<JobProblem> problems = recorder_.problems();
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_EQ(problems[0].kind, JobProblem::Kind::kChapterFailed);
+  EXPECT_EQ(problems[0].piece, 2);
+  EXPECT_NE(problems[0].reason.find("deeper than"), std::string::npos) << problems[0].reason;
+  EXPECT_EQ(problems[1].piece, 3);
+  EXPECT_NE(problems[1].reason.find("attributes"), std::string::npos) << problems[1].reason;
+
+  site_.Serve("/c/", IndexPage("<dl>\n" + Dds(1, 3) + "</dl>" + attributes + ">"));
+  JobRecorder index_recorder;
+  EXPECT_EQ(DownloadBook(index_recorder.Job(site_.Url("/c/"), dir_.path())),
+            BookOutcome::kIndexMissing);
+  ASSERT_EQ(index_recorder.problems().size(), 1u);
+  EXPECT_EQ(index_recorder.problems()[0].kind, JobProblem::Kind::kIndexMissing);
+  EXPECT_NE(index_recorder.problems()[0].reason.find("attributes"), std::string::npos);
+}
+
 Page Busy(int status, std::string retry_after) {
   Page page = Answer("<html><body>稍后再试</body></html>", status);
   page.headers = {{"Retry-After", std::move(retry_after)}};

@@ -1,5 +1,7 @@
 // Fuzzes the template readers with any bytes, as given and made valid UTF-8: they must not crash,
-// must give well-formed UTF-8 everywhere, and the chapter text must end every line with CR LF.
+// must give well-formed UTF-8 everywhere, and the chapter text must end every line with CR LF. A
+// page that failed gives nothing else; a page past the page bounds always fails, and the byte scan
+// before the parse never lets through a tag the parser finds past them.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -7,6 +9,7 @@
 
 #include "engine/sites/family_rules.h"
 #include "engine/sites/html_document.h"
+#include "engine/sites/page_bounds.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace cuijian::fuzz {
@@ -41,6 +44,12 @@ void Check(std::string_view page) {
   FUZZ_CHECK(LinesEndWithCrLf(chapter.text));
   FUZZ_CHECK(!chapter.text.starts_with("\r\n"));
   FUZZ_CHECK(chapter.text.find("\r\n\r\n\r\n") == std::string::npos);
+  FUZZ_CHECK(index.failure.empty() || (index.title.empty() && index.chapters.empty()));
+  FUZZ_CHECK(chapter.failure.empty() || (chapter.title.empty() && chapter.text.empty()));
+  FUZZ_CHECK(index.failure == chapter.failure);
+  const bool past_bounds = !sites::PageBoundsProblem(sites::ValidUtf8(page)).empty();
+  FUZZ_CHECK(!past_bounds || !chapter.failure.empty());
+  FUZZ_CHECK(chapter.failure.find("too many attributes") == std::string::npos);
 }
 
 }  // namespace
