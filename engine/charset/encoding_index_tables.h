@@ -11,8 +11,12 @@ namespace cuijian {
 /// A gb18030 two-byte pointer is (lead - 0x81) * 190 + (trail - (trail < 0x7F ? 0x40 : 0x41)).
 inline constexpr std::size_t kGb18030PointerCount = 126 * 190;
 
-/// The BMP code point of each gb18030 two-byte pointer; 0 for a pointer without one.
-extern const std::uint16_t kGb18030Index[kGb18030PointerCount];
+/// The pairs' table has a slot for trail 0x7F too, so that a pair is found without a branch.
+inline constexpr std::size_t kGb18030PairSlots = 126 * 191;
+
+/// The BMP code point of each gb18030 pair, at (lead - 0x81) * 191 + (trail - 0x40) for trails
+/// 0x40 to 0xFE; 0 for a pair without one (and for trail 0x7F).
+extern const std::uint16_t kGb18030Index[kGb18030PairSlots];
 
 /// One line of the gb18030 ranges index: four-byte pointers from `pointer` on map one for one to
 /// code points from `code_point` on, up to the next line's pointer.

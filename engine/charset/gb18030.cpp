@@ -134,7 +134,15 @@ std::size_t Gb18030PieceToUtf8(std::string_view bytes, bool last, std::string& o
       continue;
     }
     const std::uint8_t second = p[1];
-    if (InRange(second, 0x30, 0x39)) {
+    // A pair first, the usual case (trail 0x7F finds no character).
+    if (InRange(second, 0x40, 0xFE)) {
+      const std::uint16_t cp = kGb18030Index[(lead - 0x81u) * 191 + (second - 0x40u)];
+      if (cp != 0) {
+        o = PutUtf8(cp, o);
+        p += 2;
+        continue;
+      }
+    } else if (InRange(second, 0x30, 0x39)) {
       if (left < 3 || (InRange(p[2], 0x81, 0xFE) && left < 4)) {
         if (!last) break;
         o = PutUtf8(kReplacementCharacter, o);
@@ -154,15 +162,6 @@ std::size_t Gb18030PieceToUtf8(std::string_view bytes, bool last, std::string& o
       o = PutUtf8(cp == 0 ? kReplacementCharacter : cp, o);
       p += 4;
       continue;
-    }
-    if (InRange(second, 0x40, 0x7E) || InRange(second, 0x80, 0xFE)) {
-      const std::uint16_t cp =
-          kGb18030Index[(lead - 0x81u) * 190 + (second - (second < 0x7F ? 0x40u : 0x41u))];
-      if (cp != 0) {
-        o = PutUtf8(cp, o);
-        p += 2;
-        continue;
-      }
     }
     // An error: an ASCII second byte is given back, so that it is read afresh (it may be the '<'
     // of a tag); any other goes with the lead.
