@@ -70,14 +70,15 @@ std::string ElementName(const HtmlNode* node);
 std::optional<std::string> Attribute(const HtmlNode* node, const char* name);
 
 /// The node's text on one line: an attribute's value, or an element's text without scripts,
-/// styles and comments; line ends, tabs and NBSP as blanks, blank runs as one, trimmed (also of
-/// U+3000). Empty when there is no text.
+/// styles, comments and other content a browser does not show (noscript, iframe); line ends, tabs
+/// and NBSP as blanks, blank runs as one, trimmed (also of U+3000). Empty when there is no text.
 std::string InlineText(const HtmlNode* node);
 
 /// The node's text as lines: <br> and the ends of block elements (p, div, ...) break lines;
-/// scripts, styles and comments are left out; NBSP becomes a blank; line ends in the markup
-/// count as blanks (nothing at the start of a line); each line's trailing blanks are trimmed and
-/// its leading indent kept; blank lines come back as "" and are not merged here.
+/// scripts, styles, comments and other content a browser does not show are left out; NBSP becomes a
+/// blank; line ends in the markup count as blanks (nothing at the start of a line); each line's
+/// trailing blanks are trimmed and its leading indent kept; blank lines come back as "" and are not
+/// merged here.
 std::vector<std::string> NodeLines(const HtmlNode* node);
 
 /// `lines` without those holding one of `drop` (plain substrings), runs of empty lines as one,
