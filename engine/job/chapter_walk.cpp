@@ -7,15 +7,15 @@
 namespace cuijian {
 namespace {
 
-// The site is gone: the entries from `from` on all count as failed, and none is asked for.
+// The site is gone, or holds the job off: the entries from `from` on all count as failed, and
+// none is asked for.
 void StopAsking(const JobIo& io, const std::vector<WalkEntry>& entries, std::size_t from, int count,
-                WalkResult& result) {
+                std::string reason, WalkResult& result) {
   JobProblem problem;
   problem.kind = JobProblem::Kind::kSiteStoppedAnswering;
   problem.piece = entries[from].number;
   problem.piece_count = count;
-  problem.reason = "the site stopped answering: " + std::to_string(kMaxSilentChaptersInARow) +
-                   " chapters in a row brought no response";
+  problem.reason = std::move(reason);
   for (std::size_t i = from; i < entries.size(); ++i) {
     problem.pieces_not_asked.push_back(entries[i].number);
   }
@@ -61,7 +61,17 @@ WalkResult WalkPreparedChapters(
     }
     if (silent_in_a_row == kMaxSilentChaptersInARow) {
       pipeline.Stop();
-      StopAsking(io, entries, i, count, result);
+      StopAsking(io, entries, i, count,
+                 "the site stopped answering: " + std::to_string(kMaxSilentChaptersInARow) +
+                     " chapters in a row brought no response",
+                 result);
+      break;
+    }
+    // A site that has answered only "busy" for the job's busy time would hold the book for
+    // hours, a chapter at a time.
+    if (io.SiteHeldOff()) {
+      pipeline.Stop();
+      StopAsking(io, entries, i, count, io.SiteHeldOffReason(), result);
       break;
     }
     ++result.handled;
