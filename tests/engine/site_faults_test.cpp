@@ -334,60 +334,60 @@ TEST(SiteFaultsTest, BusyAnswersAreAskedAgainUpToTwice) {
 }
 
 // A site that answers nothing but "busy" stops the job once its busy time is over, with the
-// reason and a book that an update completes; one that is busy now and then, but keeps sending
-// chapters, is waited out however long the job takes.
-TEST(SiteFaultsTest, OnlyBusySiteStopsAfterTheBusyTimeAndNowAndThenBusyIsWaitedOut) {
+// reason and a book that an update completes.
+TEST(SiteFaultsTest, OnlyBusySiteStopsAfterTheBusyTime) {
   constexpr int kChapters = 12;
   for (const SiteKind kind : {SiteKind::kOwn, SiteKind::kTemplate}) {
-    const std::string whole_book = WholeBook(kind, kChapters);
-    {
-      SCOPED_TRACE(KindName(kind) + ", only busy after chapter 2");
-      ScriptedSite site(kind, kChapters);
-      site.SetScript([](const std::string& path, int) -> std::optional<Answer> {
-        if (path == "/b/" || path == ChapterPath(1) || path == ChapterPath(2)) return std::nullopt;
-        return Busy(503, "1");
-      });
-      const TempFolder dir;
-      BookJob job = site.Job(dir.path());
-      job.max_busy_time = 2500ms;
+    SCOPED_TRACE(KindName(kind));
+    ScriptedSite site(kind, kChapters);
+    site.SetScript([](const std::string& path, int) -> std::optional<Answer> {
+      if (path == "/b/" || path == ChapterPath(1) || path == ChapterPath(2)) return std::nullopt;
+      return Busy(503, "1");
+    });
+    const TempFolder dir;
+    BookJob job = site.Job(dir.path());
+    job.max_busy_time = 2500ms;
 
-      EXPECT_EQ(DownloadBook(job), BookOutcome::kChaptersFailed);
-      const std::vector<JobProblem> problems = site.TakeProblems();
-      ASSERT_FALSE(problems.empty());
-      EXPECT_EQ(problems.back().kind, JobProblem::Kind::kSiteStoppedAnswering);
-      EXPECT_EQ(problems.back().reason, "the site answered only \"busy\" (429, 503) for 2500 ms");
-      // Chapters were left unasked: the job did not wait each of them out.
-      EXPECT_EQ(site.Requests(ChapterPath(kChapters)), 0);
-      const std::vector<Text> lines = site.TakeLines();
-      ASSERT_FALSE(lines.empty());
-      EXPECT_EQ(Utf8Line(lines.back()),
-                "Book=> 下载未完成: " + std::to_string(kChapters - 2) + " 章失败");
+    EXPECT_EQ(DownloadBook(job), BookOutcome::kChaptersFailed);
+    const std::vector<JobProblem> problems = site.TakeProblems();
+    ASSERT_FALSE(problems.empty());
+    EXPECT_EQ(problems.back().kind, JobProblem::Kind::kSiteStoppedAnswering);
+    EXPECT_EQ(problems.back().reason, "the site answered only \"busy\" (429, 503) for 2500 ms");
+    // Chapters were left unasked: the job did not wait each of them out.
+    EXPECT_EQ(site.Requests(ChapterPath(kChapters)), 0);
+    const std::vector<Text> lines = site.TakeLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(Utf8Line(lines.back()),
+              "Book=> 下载未完成: " + std::to_string(kChapters - 2) + " 章失败");
 
-      site.SetScript({});
-      BookJob update = site.Job(dir.path());
-      update.update = true;
-      EXPECT_EQ(DownloadBook(update), BookOutcome::kComplete);
-      EXPECT_EQ(ReadWholeFile(dir.Child(ScriptedSite::FileName())), whole_book);
-      EXPECT_EQ(site.Requests(ChapterPath(1)), 1);
-      EXPECT_EQ(site.Requests(ChapterPath(2)), 1);
-    }
-    {
-      SCOPED_TRACE(KindName(kind) + ", busy now and then");
-      ScriptedSite site(kind, 3);
-      // Each chapter is busy once for a second: the job takes longer than its busy time, but
-      // no busy spell does.
-      site.SetScript([](const std::string& path, int nth) -> std::optional<Answer> {
-        if (path != "/b/" && nth == 1) return Busy(429, "1");
-        return std::nullopt;
-      });
-      const TempFolder dir;
-      BookJob job = site.Job(dir.path());
-      job.max_busy_time = 2500ms;
+    site.SetScript({});
+    BookJob update = site.Job(dir.path());
+    update.update = true;
+    EXPECT_EQ(DownloadBook(update), BookOutcome::kComplete);
+    EXPECT_EQ(ReadWholeFile(dir.Child(ScriptedSite::FileName())), WholeBook(kind, kChapters));
+    EXPECT_EQ(site.Requests(ChapterPath(1)), 1);
+    EXPECT_EQ(site.Requests(ChapterPath(2)), 1);
+  }
+}
 
-      EXPECT_EQ(DownloadBook(job), BookOutcome::kComplete);
-      EXPECT_EQ(ReadWholeFile(dir.Child(ScriptedSite::FileName())), WholeBook(kind, 3));
-      EXPECT_EQ(site.TakeProblems().size(), 0u);
-    }
+// A site that is busy now and then, but keeps sending chapters, is waited out however long the
+// job takes: each chapter is busy once for a second, so the job takes longer than its busy time,
+// but no busy spell does.
+TEST(SiteFaultsTest, NowAndThenBusySiteIsWaitedOut) {
+  for (const SiteKind kind : {SiteKind::kOwn, SiteKind::kTemplate}) {
+    SCOPED_TRACE(KindName(kind));
+    ScriptedSite site(kind, 3);
+    site.SetScript([](const std::string& path, int nth) -> std::optional<Answer> {
+      if (path != "/b/" && nth == 1) return Busy(429, "1");
+      return std::nullopt;
+    });
+    const TempFolder dir;
+    BookJob job = site.Job(dir.path());
+    job.max_busy_time = 2500ms;
+
+    EXPECT_EQ(DownloadBook(job), BookOutcome::kComplete);
+    EXPECT_EQ(ReadWholeFile(dir.Child(ScriptedSite::FileName())), WholeBook(kind, 3));
+    EXPECT_EQ(site.TakeProblems().size(), 0u);
   }
 }
 
