@@ -30,8 +30,7 @@ enum class ChapterOutcome {
 /// chapters are put in place without a fetch or a status line; after kMaxSilentChaptersInARow
 /// chapters in a row without a response, or once the site holds the job off (JobIo::SiteHeldOff),
 /// no further page is asked for and the rest count as failed; a stopped job asks for nothing
-/// more. `handle` shows, writes and reports one fetched
-/// chapter.
+/// more. `handle` shows, writes and reports one fetched chapter.
 WalkResult WalkChapters(
     const JobIo& io, BookWriter& book, const Text& shown_title,
     const std::vector<WalkEntry>& entries, int count, int in_flight,
