@@ -5,10 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The cross compilers, the packer, toml++'s headers, the tools that unpack and build a source
-# package, the public suffix list, and for the tests Wine and the GoogleTest sources.
-tools/deps.sh g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev zip wine wine64 googletest \
-  libtomlplusplus-dev dpkg-dev make meson python3 publicsuffix
+# The cross compilers, the static zlib for MinGW, the packer, toml++'s headers, the tools that
+# unpack and build a source package, the public suffix list, and for the tests Wine and the
+# GoogleTest sources.
+tools/deps.sh g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev zip wine wine64 \
+  googletest libtomlplusplus-dev dpkg-dev make meson python3 publicsuffix
 
 build=build-windows
 deps=$PWD/$build/deps

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/fetch/content_decoding.h"
 #include "engine/fetch/curl_global.h"
 #include "engine/fetch/fetch_common.h"
 #include "engine/fetch/redirect_walk.h"
@@ -28,6 +29,7 @@ namespace {
 constexpr std::size_t kLengthFieldCapacity = 32;
 
 using fetch_common::BodyBlocks;
+using fetch_common::ContentDecoder;
 using fetch_common::kMaxCredentialLength;
 using fetch_common::kMaxHostLength;
 using fetch_common::kMaxPathQueryLength;
@@ -133,6 +135,12 @@ struct Transfer {
   bool redirect = false;
   // When set, each address a connection would go to is first put to it.
   HopGuard* guard = nullptr;
+  std::string content_encoding;
+  // The body's bytes as they came over the wire (compressed or not), and their decoder, made at
+  // the first of them; `undecodable` once the decoder refused them.
+  std::size_t raw_received = 0;
+  std::unique_ptr<ContentDecoder> decoder;
+  bool undecodable = false;
   // A response whose body belongs to the page arrived (not a redirect).
   bool page_response = false;
   bool too_large = false;
@@ -154,6 +162,7 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     t.announced = -1;
     t.content_type.clear();
     t.retry_after.clear();
+    t.content_encoding.clear();
     t.page_response = true;
     t.keep_alive = false;
   } else if (StartsWithAsciiNoCase(line, "content-length:")) {
@@ -172,6 +181,8 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
       value.remove_prefix(1);
     while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.remove_suffix(1);
     t.retry_after = std::string(value.substr(0, 64));
+  } else if (StartsWithAsciiNoCase(line, "content-encoding:")) {
+    t.content_encoding = std::string(line.substr(17, 128));
   } else if (StartsWithAsciiNoCase(line, "location:")) {
     t.location = true;
     std::string_view value = line.substr(9);
@@ -209,14 +220,23 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const std::size_t n = size * count;
-  if (!t.body.Append(data, n, t.announced)) {
+  t.raw_received += n;
+  if (!t.decoder) t.decoder = std::make_unique<ContentDecoder>(t.content_encoding);
+  // The announced length is that of the bytes on the wire: it sizes only a plain body's buffer.
+  const long long announced = t.content_encoding.empty() ? t.announced : -1;
+  const bool fed = t.decoder->Feed(data, n, [&t, announced](const char* bytes, std::size_t length) {
+    if (t.body.Append(bytes, length, announced)) return true;
     t.too_large = true;
+    return false;
+  });
+  if (!fed) {
+    t.undecodable = !t.too_large;
     return 0;  // aborts the transfer
   }
   // Reading to the end of a connection that the server keeps open would only end by the stall
   // time-out: such a body ends once the announced length has arrived.
   if (t.reads_to_close && t.keep_alive && t.announced > 0 &&
-      t.body.size() >= static_cast<unsigned long long>(t.announced)) {
+      t.raw_received >= static_cast<unsigned long long>(t.announced)) {
     t.ended_at_length = true;
     return 0;  // ends the transfer; the body is whole
   }
@@ -309,8 +329,11 @@ bool Configure(CURL* easy, CURLU* url, curl_slist* headers, Transfer* transfer, 
   // Redirects are followed by hand, within the site (FollowRedirects).
   set(CURLOPT_FOLLOWLOCATION, 0L);
   if (family) {
-    // The client's own decoding; pages are several times smaller on the wire.
+    // Compressed pages, several times smaller on the wire. They are decoded by the fetch itself
+    // (see ContentDecoder), which also tells a compressed stream cut short, where the client
+    // would hand on the part as a whole page.
     set(CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
   } else {
     // The whole body is read to the end of the connection, whatever length was announced.
     set(CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
@@ -421,11 +444,20 @@ FetchedPage Perform(CURL* easy, const std::string& url, const FetchLimits& limit
     // announced means the connection ended early.
     const bool short_of_announced =
         transfer.reads_to_close && transfer.announced > 0 &&
-        body.size() < static_cast<unsigned long long>(transfer.announced);
-    if (result != CURLE_OK || short_of_announced) {
+        transfer.raw_received < static_cast<unsigned long long>(transfer.announced);
+    if (transfer.undecodable) {
+      page.outcome = FetchOutcome::kBrokenOff;
+      page.reason = transfer.decoder->Reason();
+    } else if (result != CURLE_OK || short_of_announced) {
       page.outcome = FetchOutcome::kBrokenOff;
       page.reason = result != CURLE_OK ? client_reason : "connection closed before the whole body";
     }
+  }
+  // A compressed body whose stream did not reach its end is cut short, even when the client
+  // counted every announced byte.
+  if (page.outcome == FetchOutcome::kComplete && transfer.decoder && !transfer.decoder->Whole()) {
+    page.outcome = FetchOutcome::kBrokenOff;
+    page.reason = transfer.decoder->Reason();
   }
   if (page.reason.empty() && page.status >= 400)
     page.reason = "HTTP " + std::to_string(page.status);

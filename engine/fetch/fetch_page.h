@@ -43,7 +43,9 @@ enum class FetchOutcome {
   kNotSent,     ///< empty or unusable URL, unsupported scheme: nothing was sent
   kNoResponse,  ///< no page arrived: resolve, connect, TLS failure, or a dead or too slow page
   kComplete,    ///< the whole body of a response (any status) arrived
-  kBrokenOff,   ///< the connection broke off mid-body; the part received is the page
+  kBrokenOff,   ///< the body is not whole: the connection broke off mid-body, or a compressed
+                ///< body ends early or cannot be decoded; `body` holds the part received,
+                ///< which is no page
   kTooLarge,    ///< the body passed the memory guard; the page is empty
 };
 

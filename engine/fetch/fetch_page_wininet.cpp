@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/fetch/content_decoding.h"
 #include "engine/fetch/fetch_common.h"
 #include "engine/fetch/fetch_page.h"
 #include "engine/fetch/redirect_walk.h"
@@ -32,6 +33,7 @@ namespace {
 
 using fetch_common::BodyBlocks;
 using fetch_common::Clock;
+using fetch_common::ContentDecoder;
 using fetch_common::PaceCheck;
 
 constexpr std::size_t kReadBlock = 64 * 1024;
@@ -40,6 +42,7 @@ constexpr std::size_t kMaxContentTypeLength = 256;
 constexpr std::size_t kMaxRetryAfterLength = 64;
 // A Location longer than this is not read (it would be no usable address).
 constexpr std::size_t kMaxLocationLength = 8192;
+constexpr std::size_t kMaxContentEncodingLength = 128;
 // How often a fetch waiting for WinINet looks at its limits when nothing else wakes it.
 constexpr std::chrono::milliseconds kCheckInterval{100};
 
@@ -434,11 +437,11 @@ FetchedPage Perform(HINTERNET connect, const Target& target, const FetchLimits& 
                  ClampMs(limits.connect_timeout + grace)) &&
       SetTimeout(request.get(), INTERNET_OPTION_SEND_TIMEOUT, ClampMs(stall + grace)) &&
       SetTimeout(request.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, ClampMs(stall + grace));
-  if (family) {
-    BOOL decode = TRUE;
-    configured = configured && InternetSetOptionW(request.get(), INTERNET_OPTION_HTTP_DECODING,
-                                                  &decode, sizeof(decode));
-  }
+  // Compressed bodies come as they are sent and are decoded here (see ContentDecoder), so that
+  // a compressed stream cut short is told from a whole one.
+  BOOL decode = FALSE;
+  configured = configured && InternetSetOptionW(request.get(), INTERNET_OPTION_HTTP_DECODING,
+                                                &decode, sizeof(decode));
   if (!configured) return not_sent(GetLastError());
 
   Watch watch(limits, state);
@@ -475,11 +478,17 @@ FetchedPage Perform(HINTERNET connect, const Target& target, const FetchLimits& 
   }
   page.content_type = HeaderValue(request.get(), HTTP_QUERY_CONTENT_TYPE, kMaxContentTypeLength);
   page.retry_after = HeaderValue(request.get(), HTTP_QUERY_RETRY_AFTER, kMaxRetryAfterLength);
-  // A compressed body's announced length is that of the compressed bytes.
-  const long long announced =
-      family ? -1 : ReadLength(HeaderValue(request.get(), HTTP_QUERY_CONTENT_LENGTH, 32));
+  // The announced length is that of the bytes on the wire, compressed or not.
+  const long long announced = ReadLength(HeaderValue(request.get(), HTTP_QUERY_CONTENT_LENGTH, 32));
+  const std::string coding =
+      HeaderValue(request.get(), HTTP_QUERY_CONTENT_ENCODING, kMaxContentEncodingLength);
+  ContentDecoder decoder(coding);
+  // It sizes only a plain body's buffer.
+  const long long plain_length = coding.empty() ? announced : -1;
 
   BodyBlocks body(limits.max_body_bytes);
+  bool too_large = false;
+  std::size_t raw_received = 0;
   std::string broken_reason;
   for (;;) {
     // How much has arrived: once WinINet holds some, the read below takes exactly that much
@@ -504,9 +513,19 @@ FetchedPage Perform(HINTERNET connect, const Target& target, const FetchLimits& 
       break;
     }
     if (state->read == 0) break;
-    if (!body.Append(state->block.data(), state->read, announced)) {
+    raw_received += state->read;
+    const bool fed =
+        decoder.Feed(state->block.data(), state->read, [&](const char* bytes, std::size_t size) {
+          too_large = !body.Append(bytes, size, plain_length);
+          return !too_large;
+        });
+    if (too_large) {
       return PageNotFetched(FetchOutcome::kTooLarge,
                             fetch_common::TooLargeReason(limits.max_body_bytes));
+    }
+    if (!fed) {
+      broken_reason = decoder.Reason();
+      break;
     }
     if (std::string why = watch.Check(body.size()); !why.empty()) return missing(why);
   }
@@ -515,14 +534,17 @@ FetchedPage Perform(HINTERNET connect, const Target& target, const FetchLimits& 
   if (!joined) return PageNotFetched(FetchOutcome::kTooLarge, "body too large for memory");
   page.outcome = FetchOutcome::kComplete;
   page.body = std::move(*joined);
-  // Our own site's request reads to the end, so a shorter body than announced means the
-  // connection ended early.
+  // A shorter body than announced means the connection ended early, and a compressed stream
+  // that did not reach its end was cut short, even when every announced byte came.
   if (!broken_reason.empty()) {
     page.outcome = FetchOutcome::kBrokenOff;
     page.reason = broken_reason;
-  } else if (announced > 0 && page.body.size() < static_cast<unsigned long long>(announced)) {
+  } else if (announced > 0 && raw_received < static_cast<unsigned long long>(announced)) {
     page.outcome = FetchOutcome::kBrokenOff;
     page.reason = "connection closed before the whole body";
+  } else if (!decoder.Whole()) {
+    page.outcome = FetchOutcome::kBrokenOff;
+    page.reason = decoder.Reason();
   }
   if (page.reason.empty() && page.status >= 400)
     page.reason = "HTTP " + std::to_string(page.status);

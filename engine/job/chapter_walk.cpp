@@ -10,15 +10,14 @@
 namespace cuijian {
 namespace {
 
-// The site is gone: the entries from `from` on are not asked for and count as failed, each
-// keeping an older run's whole record; an update's kept chapters still go in.
+// The site is gone, or holds the job off: the entries from `from` on are not asked for and count
+// as failed, each keeping an older run's whole record; an update's kept chapters still go in.
 void StopAsking(const JobIo& io, BookWriter& book, const std::vector<WalkEntry>& entries,
-                std::size_t from, int count, WalkResult& result) {
+                std::size_t from, int count, std::string reason, WalkResult& result) {
   JobProblem problem;
   problem.kind = JobProblem::Kind::kSiteStoppedAnswering;
   problem.piece_count = count;
-  problem.reason = "the site stopped answering: " + std::to_string(kMaxSilentChaptersInARow) +
-                   " chapters in a row brought no response";
+  problem.reason = std::move(reason);
   for (std::size_t i = from; i < entries.size(); ++i) {
     if (book.IsKept(entries[i].url)) {
       ++result.handled;
@@ -82,7 +81,17 @@ WalkResult WalkPreparedChapters(
     }
     if (silent_in_a_row == kMaxSilentChaptersInARow) {
       pipeline.Stop();
-      StopAsking(io, book, entries, i, count, result);
+      StopAsking(io, book, entries, i, count,
+                 "the site stopped answering: " + std::to_string(kMaxSilentChaptersInARow) +
+                     " chapters in a row brought no response",
+                 result);
+      break;
+    }
+    // A site that has answered only "busy" for the job's busy time would hold the book for
+    // hours, a chapter at a time.
+    if (io.SiteHeldOff()) {
+      pipeline.Stop();
+      StopAsking(io, book, entries, i, count, io.SiteHeldOffReason(), result);
       break;
     }
     ++result.handled;

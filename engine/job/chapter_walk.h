@@ -28,9 +28,9 @@ enum class ChapterOutcome {
 /// The rules both kinds of site share for walking a book's chapters in list order: up to
 /// `in_flight` pages are fetched ahead (0: each only when its turn comes); an update's kept
 /// chapters are put in place without a fetch or a status line; after kMaxSilentChaptersInARow
-/// chapters in a row without a response no further page is asked for and the rest count as
-/// failed; a stopped job asks for nothing more. `handle` shows, writes and reports one fetched
-/// chapter.
+/// chapters in a row without a response, or once the site holds the job off (JobIo::SiteHeldOff),
+/// no further page is asked for and the rest count as failed; a stopped job asks for nothing
+/// more. `handle` shows, writes and reports one fetched chapter.
 WalkResult WalkChapters(
     const JobIo& io, BookWriter& book, const Text& shown_title,
     const std::vector<WalkEntry>& entries, int count, int in_flight,

@@ -20,7 +20,8 @@ struct JobProblem {
     kIndexMissing,          ///< the index page did not arrive; `url` is the index address
     kCannotCreateFile,      ///< the book file could not be made or put in place; `url` is its path
     kChapterFailed,         ///< chapter `piece` of `piece_count` gave no record; `url` its address
-    kSiteStoppedAnswering,  ///< pieces from `piece` on were not asked for
+    kSiteStoppedAnswering,  ///< pieces from `piece` on were not asked for: the site stopped
+                            ///< answering, or answered only busy for too long
     kCharactersReplaced,    ///< `count` characters had no form in the book's code page ("?")
     kBadRuleFile,           ///< a rule file in the user's folder has a mistake; `url` is the file
   };
@@ -104,6 +105,10 @@ struct BookJob {
   BookFiles* files = nullptr;
   /// Pause before fetching a chapter page again that brought no response.
   std::chrono::milliseconds retry_delay{1000};
+  /// When for this long of the job's wall clock every answer of the site was busy (429, 503),
+  /// so that no chapter arrived, the site counts as holding the job off: no further page is asked
+  /// for, and the chapters not asked for count as failed (an update asks for them again).
+  std::chrono::milliseconds max_busy_time{std::chrono::minutes(3)};
   /// Chapter pages asked for at once (1 to 16); records still go in list order.
   int parallel_pages = 1;
   /// The encoding of the book file.

@@ -2,17 +2,22 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <thread>
 
 #include "engine/charset/code_page.h"
 #include "engine/job/book_encoding.h"
+#include "engine/job/retry_after.h"
 #include "text/text.h"
 
 namespace cuijian {
 namespace {
 
-// A chapter page that brought no response is asked for this many more times.
+// A page that brought no response is asked for this many more times, and so is a page that the
+// site refused for now (busy).
 constexpr int kRetries = 2;
+
+bool Busy(const FetchedPage& page) { return page.status == 429 || page.status == 503; }
 
 }  // namespace
 
@@ -32,9 +37,7 @@ const StatusTexts& Texts() {
   return texts;
 }
 
-bool Arrived(FetchOutcome outcome) {
-  return outcome == FetchOutcome::kComplete || outcome == FetchOutcome::kBrokenOff;
-}
+bool Arrived(FetchOutcome outcome) { return outcome == FetchOutcome::kComplete; }
 
 FetchedPage JobIo::Fetch(const std::string& url,
                          const std::function<FetchedPage(const std::string&)>& fallback) const {
@@ -45,12 +48,29 @@ FetchedPage JobIo::Fetch(const std::string& url,
 
 FetchedPage JobIo::FetchWithRetries(
     const std::string& url, const std::function<FetchedPage(const std::string&)>& fallback) const {
-  FetchedPage page = Fetch(url, fallback);
-  for (int retry = 0; retry < kRetries && page.outcome == FetchOutcome::kNoResponse; ++retry) {
-    if (!Pause(job_.retry_delay)) break;
+  if (busy_.HeldOff()) return PageNotFetched(FetchOutcome::kNotSent, busy_.Reason());
+  FetchedPage page;
+  int no_response = 0;
+  int busy = 0;
+  for (;;) {
+    // While one request waits out a busy site's pause, none of the job's others asks it
+    // anything: a busy site is not hammered by the job's other workers.
+    busy_.WaitOpen([this] { return Stopped() || busy_.HeldOff(); });
+    if (busy_.HeldOff()) {
+      return busy > 0 ? page : PageNotFetched(FetchOutcome::kNotSent, busy_.Reason());
+    }
     page = Fetch(url, fallback);
+    if (page.status != 0) busy_.NoteAnswer(Busy(page));
+    if (page.outcome == FetchOutcome::kNoResponse && no_response < kRetries) {
+      ++no_response;
+      if (!Pause(job_.retry_delay)) return page;
+    } else if (Busy(page) && busy < kRetries && !busy_.HeldOff()) {
+      ++busy;
+      busy_.PauseFor(RetryAfterPause(page.retry_after, std::time(nullptr)));
+    } else {
+      return page;
+    }
   }
-  return page;
 }
 
 FetchLimits JobIo::Limits() const {

@@ -7,6 +7,7 @@
 
 #include "engine/book/book_writer.h"
 #include "engine/fetch/fetch_page.h"
+#include "engine/job/busy_site.h"
 #include "engine/job/download_book.h"
 #include "text/text_types.h"
 
@@ -33,21 +34,31 @@ struct StatusTexts {
 /// The one set of status texts. Thread-safe.
 const StatusTexts& Texts();
 
-/// Whether a fetch brought a page (whole, or broken off after part of its body).
+/// Whether a fetch brought a whole page; a page that broke off is none.
 bool Arrived(FetchOutcome outcome);
 
 /// One job's view of the outside: its page source, its status line and its problem reports.
 class JobIo {
  public:
-  explicit JobIo(const BookJob& job) : job_(job) {}
+  explicit JobIo(const BookJob& job) : job_(job), busy_(job.max_busy_time) {}
+  JobIo(const JobIo&) = delete;
+  JobIo& operator=(const JobIo&) = delete;
 
   /// The page at `url` through the job's page source, or through `fallback` when it has none.
   FetchedPage Fetch(const std::string& url,
                     const std::function<FetchedPage(const std::string&)>& fallback = {}) const;
-  /// As Fetch, asking again (after the job's retry delay) while nothing at all came back.
+  /// As Fetch, under the one retry rule of every site: asked again up to twice, after the job's
+  /// retry delay, while nothing at all came back; and up to twice while the site answers busy
+  /// (429, 503), after the pause it asks for (Retry-After, at most 30 s), during which no request
+  /// of the job goes out. Once the site holds the job off (SiteHeldOff), nothing more is asked
+  /// for: the last busy answer, or a page not sent, comes back. Thread-safe.
   FetchedPage FetchWithRetries(
       const std::string& url,
       const std::function<FetchedPage(const std::string&)>& fallback = {}) const;
+  /// Whether every answer of the site has been busy for the job's max_busy_time, so that the job
+  /// asks for no further page; SiteHeldOffReason() says so in a few words.
+  bool SiteHeldOff() const { return busy_.HeldOff(); }
+  std::string SiteHeldOffReason() const { return busy_.Reason(); }
   /// The limits of one fetch of this job: the defaults, ended at once when the job is stopped.
   FetchLimits Limits() const;
   /// Whether the job was asked to stop.
@@ -65,6 +76,7 @@ class JobIo {
 
  private:
   const BookJob& job_;
+  mutable BusySite busy_;
 };
 
 /// How the walk over the chapters went.

@@ -74,7 +74,7 @@ std::vector<ChapterEntry> Entries(const TextArray& pieces, const std::string& ba
 // The index page at `index_url` in code page 936; empty, with the problem reported, when it did
 // not arrive.
 Text FetchIndexPage(const JobIo& io, const std::string& index_url, std::string* reason) {
-  const FetchedPage page = io.Fetch(index_url);
+  const FetchedPage page = io.FetchWithRetries(index_url);
   Text index_page = Arrived(page.outcome) ? DecodeUtf8Page(page.body) : Text();
   if (index_page.empty()) *reason = page.reason.empty() ? "empty page" : page.reason;
   return index_page;

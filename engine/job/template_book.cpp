@@ -1,17 +1,13 @@
 #include "engine/job/template_book.h"
 
+#include <algorithm>
 #include <any>
-#include <chrono>
-#include <condition_variable>
-#include <ctime>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <set>
 #include <string_view>
-#include <thread>
 
 #include "engine/book/book_file_name.h"
 #include "engine/book/book_path_claim.h"
@@ -21,7 +17,6 @@
 #include "engine/fetch/url.h"
 #include "engine/job/book_encoding.h"
 #include "engine/job/chapter_walk.h"
-#include "engine/job/retry_after.h"
 #include "engine/job/status_text.h"
 #include "engine/sites/family_rules.h"
 #include "text/text.h"
@@ -29,36 +24,8 @@
 namespace cuijian {
 namespace {
 
-// A page that got no response is asked for this many more times, and so is a page that the site
-// refused for now (429, 503).
-constexpr int kRetries = 2;
-
-bool Busy(long status) { return status == 429 || status == 503; }
-
-// While one request of the job waits out a busy site's pause, none of the others asks it
-// anything: a busy site is not hammered by the job's other workers.
-class PauseGate {
- public:
-  void WaitOpen(const JobIo& io) {
-    std::unique_lock lock(mutex_);
-    while (std::chrono::steady_clock::now() < open_at_ && !io.Stopped()) {
-      opened_.wait_until(lock, std::min(open_at_, std::chrono::steady_clock::now() +
-                                                      std::chrono::milliseconds(50)));
-    }
-  }
-  void PauseFor(std::chrono::seconds pause) {
-    std::lock_guard lock(mutex_);
-    open_at_ = std::max(open_at_, std::chrono::steady_clock::now() + pause);
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable opened_;
-  std::chrono::steady_clock::time_point open_at_{};
-};
-
-// The pages of one job on a template site: one kept-open connection per worker, retries for no
-// response and for a busy site, and the pause that a busy site asks for.
+// The pages of one job on a template site: one kept-open connection per worker, under the job's
+// retry rule (JobIo::FetchWithRetries).
 class TemplateFetcher {
  public:
   TemplateFetcher(const JobIo& io, int workers, std::shared_ptr<const SiteScope> site) : io_(io) {
@@ -70,29 +37,13 @@ class TemplateFetcher {
 
   FetchedPage Fetch(const std::string& url, int worker) {
     SiteSession& session = *sessions_[static_cast<std::size_t>(worker)];
-    const auto fetch = [&session](const std::string& address) { return session.Fetch(address); };
-    FetchedPage page;
-    int no_response = 0;
-    int busy = 0;
-    for (;;) {
-      gate_.WaitOpen(io_);
-      page = io_.Fetch(url, fetch);
-      if (page.outcome == FetchOutcome::kNoResponse && no_response < kRetries) {
-        ++no_response;
-        if (!io_.Pause(io_.job().retry_delay)) return page;
-      } else if (Arrived(page.outcome) && Busy(page.status) && busy < kRetries) {
-        ++busy;
-        gate_.PauseFor(RetryAfterPause(page.retry_after, std::time(nullptr)));
-      } else {
-        return page;
-      }
-    }
+    return io_.FetchWithRetries(
+        url, [&session](const std::string& address) { return session.Fetch(address); });
   }
 
  private:
   const JobIo& io_;
   std::vector<std::unique_ptr<SiteSession>> sessions_;
-  PauseGate gate_;
 };
 
 std::optional<PageCharset> ForcedCharset(const sites::SiteRules* rules) {

@@ -450,6 +450,23 @@ std::vector<FaultCase> FaultCases() {
                      w.files = {{"Book.txt", Record(1)}};
                    }});
 
+  // A chapter page that breaks off after all of its text is still no chapter: it fails with its
+  // reason, and the book keeps the chapters that came whole.
+  cases.push_back(
+      {"ChapterThatBreaksOffFails", [](World& w) {
+         LoopbackServer& site = w.AddServer(RawSite(
+             {{"/b/", IndexPage("Book", 2)}, {ChapterPath(1), Chapter(1)}}, [](Connection& c) {
+               c.Send("HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n" + Chapter(2));
+             }));
+         w.Run(site.base_url(), site.Url("/b/"));
+         w.exit_status = 1;
+         w.out_lines = {Progress("Book", 1, 2), Progress("Book", 2, 2, ""), Incomplete("Book", 1)};
+         w.err_lines = {Whole("chapter 15/15 failed: " + site.Url(ChapterPath(2)) +
+                              ": connection closed before the whole body"),
+                        Whole("1 chapters failed: 15")};
+         w.files = {{"Book.txt", Record(1)}};
+       }});
+
   // Slow, about 20 s: each of the first 10 chapters is tried three times, a second apart. Every
   // chapter connection is reset at once, which counts as no response.
   cases.push_back(
