@@ -1,15 +1,12 @@
 #include "engine/charset/big5.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "engine/charset/encoding_index_tables.h"
 #include "engine/charset/utf8.h"
 
 namespace cuijian {
 namespace {
-
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 
 bool InRange(std::uint8_t b, std::uint8_t low, std::uint8_t high) { return b >= low && b <= high; }
 
@@ -23,14 +20,7 @@ std::size_t Big5PieceToUtf8(std::string_view bytes, bool last, std::string& out)
   const auto* const end = p + bytes.size();
   char* o = out.data() + start;
   while (p < end) {
-    while (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      if ((word & kHighBits) != 0) break;
-      std::memcpy(o, &word, 8);
-      p += 8;
-      o += 8;
-    }
+    CopyAsciiWords(p, end, o);
     if (p == end) break;
     const std::uint8_t lead = *p;
     if (lead < 0x80) {

@@ -78,8 +78,6 @@ const Tables& GetTables() {
 
 bool InRange(std::uint8_t b, std::uint8_t low, std::uint8_t high) { return b >= low && b <= high; }
 
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-
 /// The code point of four-byte pointer `pointer` as the ranges index gives it; 0 for none.
 char32_t CodePointOfFourBytePointer(std::uint32_t pointer) {
   if (pointer >= 189000) return pointer <= 1237575 ? 0x10000 + (pointer - 189000) : 0;
@@ -104,14 +102,7 @@ std::size_t Gb18030PieceToUtf8(std::string_view bytes, bool last, std::string& o
   const auto* const end = p + bytes.size();
   char* o = out.data() + start;
   while (p < end) {
-    while (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      if ((word & kHighBits) != 0) break;
-      std::memcpy(o, &word, 8);
-      p += 8;
-      o += 8;
-    }
+    CopyAsciiWords(p, end, o);
     if (p == end) break;
     const std::uint8_t lead = *p;
     if (lead < 0x80) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,21 @@ inline char* PutUtf8(char32_t cp, char* out) {
     *out++ = static_cast<char>(0x80 | (cp & 0x3F));
   }
   return out;
+}
+
+/// Copies the run of ASCII bytes at `p`, eight at a time, to `out`, advancing both; stops at
+/// fewer than eight bytes left or at a word holding a byte of 0x80 or more, which the caller
+/// decodes.
+inline void CopyAsciiWords(const std::uint8_t*& p, const std::uint8_t* end, char*& out) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if ((word & kHighBits) != 0) return;
+    std::memcpy(out, &word, 8);
+    p += 8;
+    out += 8;
+  }
 }
 
 /// True when `text` is well-formed UTF-8 (empty text is); false at the first malformed sequence.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/charset/utf8.h"
 #include "engine/sites/html_references.h"
 
 namespace cuijian::sites {
@@ -58,24 +59,6 @@ std::uint32_t NumericCharacter(std::uint32_t value) {
   if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0xFFFD;
   if (value >= 0x80 && value <= 0x9F) return kWindows1252[value - 0x80];
   return value;
-}
-
-void AppendUtf8(std::uint32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // Start tags that end svg and math content (the standard's list, `font` aside).
@@ -209,7 +192,8 @@ class Mender {
     // noncharacters that the book's cleaning drops anyway.
     if (character != value) {
       std::string text;
-      AppendUtf8(character, text);
+      char utf8[4];
+      text.append(utf8, PutUtf8(character, utf8));
       Replace(at, stop, text);
     }
     return stop;
