@@ -285,76 +285,6 @@ std::size_t Utf8Length(std::string_view bytes) {
   return length;
 }
 
-// What one parse counts as libxml2 builds the page, beside its own context.
-struct ParseCount {
-  startElementSAXFunc start_element = nullptr;  // libxml2's own tree builder
-  std::size_t attributes = 0;
-  std::string failure;
-};
-
-// Counts the attributes libxml2 hands over, so that the page's bounds hold whatever the byte scan
-// before the parse saw, and stops the parse at the first tag past them.
-void CountedStartElement(void* user_data, const xmlChar* name, const xmlChar** attributes) {
-  auto* context = static_cast<htmlParserCtxt*>(user_data);
-  auto* count = static_cast<ParseCount*>(context->_private);
-  std::size_t n = 0;
-  while (attributes != nullptr && attributes[2 * n] != nullptr) ++n;
-  count->attributes += n;
-  if (n > kMaxTagAttributes || count->attributes > kMaxPageAttributes) {
-    count->failure = "the page has a tag with too many attributes";
-    xmlStopParser(context);
-    return;
-  }
-  count->start_element(user_data, name, attributes);
-}
-
-// Why the parser stopped before the page's end, from its last error.
-std::string CutReason(const xmlError& error) {
-  const std::string_view message = error.message != nullptr ? error.message : "";
-  // Told apart by their messages, which stay the same where other versions give other codes.
-  if (message.find("huge text node") != message.npos) {
-    return "the page has a run of text longer than the HTML parser reads (10,000,000 bytes)";
-  }
-  if (message.find("Excessive depth") != message.npos) {
-    return "the page nests elements deeper than the HTML parser reads (" +
-           std::to_string(kMaxPageDepth) + " levels)";
-  }
-  if (error.code == XML_ERR_NO_MEMORY) return "out of memory while parsing the page";
-  return "the HTML parser stopped before the page's end: " +
-         std::string(TrimBlanks(message.empty() ? "unknown error" : message));
-}
-
-struct ParserContextFree {
-  void operator()(htmlParserCtxt* context) const { htmlFreeParserCtxt(context); }
-};
-
-// Parses a page already within the page bounds; null and `failure` set when the parser stopped
-// before the page's end.
-xmlDoc* ParseWhole(std::string_view page, std::string& failure) {
-  const std::unique_ptr<htmlParserCtxt, ParserContextFree> context(htmlNewParserCtxt());
-  if (context == nullptr || context->sax == nullptr) {
-    failure = "out of memory while parsing the page";
-    return nullptr;
-  }
-  ParseCount count;
-  count.start_element = context->sax->startElement;
-  context->sax->startElement = CountedStartElement;
-  context->_private = &count;
-  const int size = static_cast<int>(std::min<std::size_t>(page.size(), INT_MAX));
-  // The page is UTF-8 whatever its own meta tags say: they name the charset it was sent in.
-  xmlDoc* doc = htmlCtxtReadMemory(context.get(), page.data(), size, nullptr, "UTF-8",
-                                   HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                                       HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC |
-                                       HTML_PARSE_COMPACT | HTML_PARSE_NODEFDTD);
-  // A parse that stopped early leaves a shorter page, never taken for the whole one.
-  if (!count.failure.empty() || context->disableSAX != 0) {
-    failure = !count.failure.empty() ? count.failure : CutReason(context->lastError);
-    xmlFreeDoc(doc);
-    return nullptr;
-  }
-  return doc;
-}
-
 }  // namespace
 
 void EnsureXmlLibrary() {
@@ -401,7 +331,7 @@ HtmlDocument::HtmlDocument(std::string_view utf8_page) {
   // Where libxml2 would read the markup otherwise than a browser, it reads a mended copy.
   const std::optional<std::string> mended = BrowserMarkup(page);
   if (mended) page = *mended;
-  doc_.reset(ParseWhole(page, failure_));
+  doc_.reset(ParseWithinBounds(page, failure_));
   // Numbers the elements so that document-order comparisons are quick.
   if (doc_ != nullptr) xmlXPathOrderDocElems(doc_.get());
 }

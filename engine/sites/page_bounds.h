@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+struct _xmlDoc;
+
 namespace cuijian::sites {
 
 // What one page may hold before libxml2 reads it. Measured with libxml2 2.9 on 64-bit Linux, a
@@ -40,5 +42,11 @@ inline constexpr std::size_t kMaxPageDepth = 256;
 /// "" when it is within them. Reads the page once, the way libxml2's HTML parser splits tags,
 /// comments and script or style text; linear in the page's size.
 std::string PageBoundsProblem(std::string_view utf8_page);
+
+/// libxml2's tree of `utf8_page`, a page within the bounds above, counting its attributes again
+/// as the parser hands them over; null, with `failure` saying why, when a tag passes the bounds
+/// or the parser stopped before the page's end (a text run past its 10,000,000 bytes, nesting
+/// past kMaxPageDepth, no memory). The caller frees the tree.
+_xmlDoc* ParseWithinBounds(std::string_view utf8_page, std::string& failure);
 
 }  // namespace cuijian::sites
