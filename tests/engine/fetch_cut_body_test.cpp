@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,7 +122,25 @@ std::vector<CutCase> CutCases() {
   };
 }
 
-class FetchCutBodyTest : public ::testing::Test {
+void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
+
+// A case's name as a test name: its words joined, each begun with a capital.
+std::string TestName(const ::testing::TestParamInfo<CutCase>& info) {
+  std::string name;
+  bool word_start = true;
+  for (const char c : std::string(info.param.name)) {
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alnum) {
+      word_start = true;
+      continue;
+    }
+    name += word_start && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    word_start = false;
+  }
+  return name;
+}
+
+class FetchCutBodyTest : public ::testing::TestWithParam<CutCase> {
  protected:
   // A proxy from the environment would take the loopback requests elsewhere.
   void SetUp() override { testing::ClearProxyEnvironment(); }
@@ -129,30 +148,31 @@ class FetchCutBodyTest : public ::testing::Test {
 
 // Each case through a site session (HTTP/1.1, compressed bodies asked for) and through our own
 // site's request (HTTP/1.0, read to the end of the connection).
-TEST_F(FetchCutBodyTest, BrokenOffOrWholeOnEitherFetch) {
-  for (const CutCase& c : CutCases()) {
-    LoopbackServer server([&c](Connection& connection) {
-      connection.Send(c.response);
-      if (!c.reset) return;
-      // Give the client time to take the bytes before the reset discards unread ones.
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      connection.ResetOnClose();
-    });
-    for (const bool session : {true, false}) {
-      SCOPED_TRACE(std::string(c.name) + (session ? ", site session" : ", our own site's fetch"));
-      SiteSession site(QuickFetchLimits());
-      const FetchedPage page = session ? site.Fetch(server.Url("/p"))
-                                       : FetchPageWithOutcome(server.Url("/p"), QuickFetchLimits());
-      EXPECT_EQ(page.outcome, c.outcome);
-      if (c.outcome == FetchOutcome::kComplete) {
-        EXPECT_TRUE(AsString(page.body) == c.body) << "a body of " << page.body.size() << " bytes";
-        EXPECT_EQ(page.reason, "");
-      } else {
-        EXPECT_NE(page.reason, "");
-      }
+TEST_P(FetchCutBodyTest, BrokenOffOrWholeOnEitherFetch) {
+  const CutCase& c = GetParam();
+  LoopbackServer server([&c](Connection& connection) {
+    connection.Send(c.response);
+    if (!c.reset) return;
+    // Give the client time to take the bytes before the reset discards unread ones.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    connection.ResetOnClose();
+  });
+  for (const bool session : {true, false}) {
+    SCOPED_TRACE(session ? "site session" : "our own site's fetch");
+    SiteSession site(QuickFetchLimits());
+    const FetchedPage page = session ? site.Fetch(server.Url("/p"))
+                                     : FetchPageWithOutcome(server.Url("/p"), QuickFetchLimits());
+    EXPECT_EQ(page.outcome, c.outcome);
+    if (c.outcome == FetchOutcome::kComplete) {
+      EXPECT_TRUE(AsString(page.body) == c.body) << "a body of " << page.body.size() << " bytes";
+      EXPECT_EQ(page.reason, "");
+    } else {
+      EXPECT_NE(page.reason, "");
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cuts, FetchCutBodyTest, ::testing::ValuesIn(CutCases()), TestName);
 
 }  // namespace
 }  // namespace cuijian

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -220,46 +221,54 @@ std::vector<CutForm> CutForms() {
 // A chapter page that breaks off is a failed chapter with its reason, whatever of it came (here
 // all of its text on our own site, half of it on the template's), and the next update asks for
 // it again and ends with the whole book.
-TEST(SiteFaultsTest, BrokenOffChapterFailsAndAnUpdateAsksForItAgain) {
+void PrintTo(const CutForm& form, std::ostream* out) { *out << form.name; }
+
+class BrokenOffChapterTest : public ::testing::TestWithParam<CutForm> {};
+
+TEST_P(BrokenOffChapterTest, FailsAndAnUpdateAsksForItAgain) {
   constexpr int kChapters = 3;
+  const CutForm& form = GetParam();
   for (const SiteKind kind : {SiteKind::kOwn, SiteKind::kTemplate}) {
     const std::string whole_book = WholeBook(kind, kChapters);
-    for (const CutForm& form : CutForms()) {
-      SCOPED_TRACE(KindName(kind) + ", " + form.name);
-      ScriptedSite site(kind, kChapters);
-      const std::string page = Chapter(2);
-      const std::size_t cut =
-          kind == SiteKind::kOwn
-              ? page.find("<script>chaptererror();</script>\r\n") + 34  // all of the text
-              : page.find("line 20<br/>");                              // half of it
-      site.SetScript([&](const std::string& path, int nth) -> std::optional<Answer> {
-        if (path == ChapterPath(2) && nth == 1) return form.answer(page, cut);
-        return std::nullopt;
-      });
-      const TempFolder dir;
+    SCOPED_TRACE(KindName(kind));
+    ScriptedSite site(kind, kChapters);
+    const std::string page = Chapter(2);
+    const std::size_t cut =
+        kind == SiteKind::kOwn
+            ? page.find("<script>chaptererror();</script>\r\n") + 34  // all of the text
+            : page.find("line 20<br/>");                              // half of it
+    site.SetScript([&](const std::string& path, int nth) -> std::optional<Answer> {
+      if (path == ChapterPath(2) && nth == 1) return form.answer(page, cut);
+      return std::nullopt;
+    });
+    const TempFolder dir;
 
-      EXPECT_EQ(DownloadBook(site.Job(dir.path())), BookOutcome::kChaptersFailed);
-      const std::vector<JobProblem> problems = site.TakeProblems();
-      ASSERT_EQ(problems.size(), 1u);
-      EXPECT_EQ(problems[0].kind, JobProblem::Kind::kChapterFailed);
-      EXPECT_TRUE(EndsWith(problems[0].url, ChapterPath(2))) << problems[0].url;
-      EXPECT_NE(problems[0].reason, "");
-      const std::vector<Text> lines = site.TakeLines();
-      ASSERT_FALSE(lines.empty());
-      EXPECT_EQ(Utf8Line(lines.back()), "Book=> 下载未完成: 1 章失败");
-      const std::string book = ReadWholeFile(dir.Child(ScriptedSite::FileName()));
-      EXPECT_EQ(book.find("chapter 2 line"), std::string::npos) << "a part of chapter 2 is in";
+    EXPECT_EQ(DownloadBook(site.Job(dir.path())), BookOutcome::kChaptersFailed);
+    const std::vector<JobProblem> problems = site.TakeProblems();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].kind, JobProblem::Kind::kChapterFailed);
+    EXPECT_TRUE(EndsWith(problems[0].url, ChapterPath(2))) << problems[0].url;
+    EXPECT_NE(problems[0].reason, "");
+    const std::vector<Text> lines = site.TakeLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(Utf8Line(lines.back()), "Book=> 下载未完成: 1 章失败");
+    const std::string book = ReadWholeFile(dir.Child(ScriptedSite::FileName()));
+    EXPECT_EQ(book.find("chapter 2 line"), std::string::npos) << "a part of chapter 2 is in";
 
-      BookJob update = site.Job(dir.path());
-      update.update = true;
-      EXPECT_EQ(DownloadBook(update), BookOutcome::kComplete);
-      EXPECT_EQ(ReadWholeFile(dir.Child(ScriptedSite::FileName())), whole_book);
-      EXPECT_EQ(site.Requests(ChapterPath(1)), 1);
-      EXPECT_EQ(site.Requests(ChapterPath(2)), 2);
-      EXPECT_EQ(site.Requests(ChapterPath(3)), 1);
-    }
+    BookJob update = site.Job(dir.path());
+    update.update = true;
+    EXPECT_EQ(DownloadBook(update), BookOutcome::kComplete);
+    EXPECT_EQ(ReadWholeFile(dir.Child(ScriptedSite::FileName())), whole_book);
+    EXPECT_EQ(site.Requests(ChapterPath(1)), 1);
+    EXPECT_EQ(site.Requests(ChapterPath(2)), 2);
+    EXPECT_EQ(site.Requests(ChapterPath(3)), 1);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, BrokenOffChapterTest, ::testing::ValuesIn(CutForms()),
+                         [](const ::testing::TestParamInfo<CutForm>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // An index page that breaks off is an index that did not arrive: a list cut short would drop
 // chapters from the book.
