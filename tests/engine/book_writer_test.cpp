@@ -215,7 +215,11 @@ TEST_F(BookWriterTest, FailedChapterKeepsTheOlderWholeRecord) {
   for (const bool update : {false, true}) {
     SCOPED_TRACE(update ? "update" : "download");
     TempFolder dir;
-    std::filesystem::copy(dir_.path(), dir.path(), std::filesystem::copy_options::recursive);
+    // File by file: copying one folder onto another that exists fails on some platforms.
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      std::filesystem::copy_file(entry.path(),
+                                 std::filesystem::path(dir.path()) / entry.path().filename());
+    }
     const std::vector<std::string> urls = {"u1", "u2", "u3", "u4"};
     {
       BookWriter writer(SystemBookFiles(), dir.path(), "b.txt");
