@@ -20,15 +20,29 @@ struct ChapterLink {
 /// What a book's index page holds.
 struct IndexReading {
   std::string title;
-  std::vector<ChapterLink> chapters;
+  std::vector<ChapterLink> chapters;  // in reading order
   std::string failure = {};  // why the page was not read (then nothing else is set); "" if read
+  /// Links (as written) that lead to a fuller list of this book: a book page's "查看完整目录",
+  /// "全部章节", ... or a rule file's list_link; best first. Empty on a page that is the list.
+  std::vector<std::string> full_list_hrefs = {};
+  /// Links (as written) to the further pages of this list, in order: the next-page link below
+  /// the list, or every page a `<select>` of list pages names (the page itself included).
+  std::vector<std::string> list_page_hrefs = {};
+  /// What the list's container looks like (element, id, class), so that a further list page
+  /// is known to carry the same list; "" when the page has no list.
+  std::string list_shape = {};
 };
 
 /// What a chapter page holds.
 struct ChapterReading {
-  std::string title;
-  std::string text;          // lines, each ended with "\r\n"
+  std::string title;         // page notices such as "（第1/3页）" removed
+  std::string text;          // lines, each ended with "\r\n"; "本章未完…" notices removed
   std::string failure = {};  // why the page was not read (then nothing else is set); "" if read
+  /// Links (as written) that may lead on from this page: labelled "下一页", "下页", "next",
+  /// "下一章", ..., or the rule file's chapter_next_page; in document order.
+  std::vector<ChapterLink> next_links = {};
+  /// The page says that the chapter goes on after it ("本章未完", "（第1/3页）" before the last).
+  bool says_continued = false;
 };
 
 /// What `read()` gives, or a `Reading` whose failure says that memory ran out while reading.

@@ -21,6 +21,13 @@ struct SiteRules {
   std::optional<std::string> list_after_dt;  // the list starts after the last dt holding this
   std::optional<std::string> charset;        // a charset label, as written
   std::vector<std::string> drop_lines;       // a text line holding one of these is dropped
+  std::vector<std::string> drop_patterns;    // a text line one of these matches (RE2) is dropped
+  std::string list_link;                     // XPath to the full list's link on a book page
+  bool list_reversed = false;                // list_order = "reverse": the list is newest first
+  std::string list_next_page;                // XPath to the next list page's link
+  std::string chapter_next_page;             // XPath to the link to a chapter's next page
+  bool ad_filter = true;                     // the built-in ad-line filter reads the text
+  bool placeholder_check = true;             // a placeholder page is a failed chapter
 };
 
 /// A rule file read: rules, or why not.

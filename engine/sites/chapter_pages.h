@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/sites/family_rules.h"
+
+namespace cuijian::sites {
+
+/// Whether an address (absolute, no fragment) is one of the book's chapter list.
+using InChapterList = std::function<bool(const std::string& url)>;
+
+/// The address of the next page of the chapter whose first page is `chapter_url`, after its page
+/// at `page_url` was read as `reading`: a link that extends the chapter's own address (`_N`,
+/// `-N`, `/N`, `?page=N`), or a next-page link when the page says the chapter goes on; never an
+/// address in the chapter list, the page itself or the chapter's first page. Nothing when the
+/// chapter ends with this page.
+std::optional<std::string> NextChapterPage(std::string_view chapter_url, std::string_view page_url,
+                                           const ChapterReading& reading,
+                                           const InChapterList& in_list);
+
+}  // namespace cuijian::sites
