@@ -33,7 +33,11 @@ std::string CliUsage() {
          "  --jobs N         chapter pages asked for at once, 1 to 16 (default 1)\n"
          "  --update         keep the chapters the book file already holds; fetch the others\n"
          "                   (in the book's encoding unless --encoding names another)\n"
-         "  --list           list the book's chapters; download nothing\n"
+         "  --list           list the book's chapters (and the further list pages read, each\n"
+         "                   on a line starting with #); download nothing\n"
+         "  --sample N       print chapter N (as --list numbers it) as a download would write\n"
+         "                   it, over all its pages, with each dropped line marked [dropped];\n"
+         "                   download nothing\n"
          "  --help           show this text\n"
          "  --version        show the program's version\n"
          "Exit status: 0 when the book is complete, 1 when the download failed, 2 for a usage "
@@ -74,7 +78,7 @@ ParsedCli ParseCliArgs(const std::vector<std::string_view>& args) {
       continue;
     }
     if (name != "--site-base" && name != "--dir" && name != "--rules" && name != "--encoding" &&
-        name != "--jobs") {
+        name != "--jobs" && name != "--sample") {
       return UsageError("unknown option " + std::string(arg));
     }
     if (!value) {
@@ -91,6 +95,12 @@ ParsedCli ParseCliArgs(const std::vector<std::string_view>& args) {
         return UsageError("--encoding takes gbk, gb18030 or utf-8");
       }
       parsed.options.encoding = std::string(*value);
+    } else if (name == "--sample") {
+      const bool digits =
+          value->size() <= 6 && value->find_first_not_of("0123456789") == std::string_view::npos;
+      const int number = digits ? std::stoi(std::string(*value)) : 0;
+      if (number < 1) return UsageError("--sample takes a chapter number from 1");
+      parsed.options.sample = number;
     } else if (name == "--jobs") {
       const bool digits =
           value->size() <= 2 && value->find_first_not_of("0123456789") == std::string_view::npos;
@@ -100,6 +110,9 @@ ParsedCli ParseCliArgs(const std::vector<std::string_view>& args) {
     } else {
       parsed.options.output_directory = std::string(*value);
     }
+  }
+  if (parsed.options.sample && parsed.options.list) {
+    return UsageError("--list and --sample cannot be combined");
   }
   if (positional.size() != 1) {
     return UsageError(positional.empty() ? "INDEX_URL is missing" : "only one INDEX_URL is taken");

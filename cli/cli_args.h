@@ -19,6 +19,9 @@ struct CliOptions {
   std::optional<std::string> rules;
   /// List the book's chapters instead of downloading them.
   bool list = false;
+  /// Print this chapter (1-based, as --list numbers it) as a download would write it, dropped
+  /// lines marked; download nothing.
+  std::optional<int> sample;
   /// Keep the chapters the book file already holds and fetch only the others.
   bool update = false;
   /// The book file's encoding: "gbk", "gb18030" or "utf-8"; unset: "gbk", or for an update the
@@ -50,7 +53,7 @@ std::string CliUsage();
 std::string CliVersion();
 
 /// Parses the arguments after the program name: "[--site-base URL] [--dir DIR] [--rules R]
-/// [--encoding E] [--jobs N] [--update] [--list] INDEX_URL",
+/// [--encoding E] [--jobs N] [--update] [--list | --sample N] INDEX_URL",
 /// "--name=value" allowed, "--help"/"-h" anywhere wins, then "--version", "--" ends the options;
 /// kUsageError with a reason for an unknown option, a missing value or not exactly one INDEX_URL.
 ParsedCli ParseCliArgs(const std::vector<std::string_view>& args);

@@ -35,6 +35,8 @@ std::string ProblemLine(const JobProblem& problem) {
       return reason + "; --encoding gb18030 keeps them";
     case JobProblem::Kind::kBadRuleFile:
       return place + reason;
+    case JobProblem::Kind::kListIncomplete:
+      return "chapter list incomplete: " + place + reason;
   }
   return reason;
 }
@@ -84,8 +86,49 @@ int PrintListing(const BookListing& listing, std::ostream& out, std::ostream& er
   // A reader asked for the listing: its texts are printed whole (cleaned).
   PrintLine(out, {"rules: " + listing.rules});
   PrintLine(out, {"title: " + listing.title});
+  for (const std::string& page : listing.list_pages) PrintLine(out, {"# list page: " + page});
+  if (!listing.incomplete.empty()) {
+    PrintDiagnostic(err, "chapter list incomplete: " + Shortened(listing.incomplete));
+  }
   for (const ListedChapter& chapter : listing.chapters) {
     PrintLine(out, {std::to_string(chapter.number), chapter.text, chapter.url});
+  }
+  return 0;
+}
+
+// Prints the chapter as its record would land (title, then the kept lines, blank runs as one, as
+// the record has them), each dropped line in its place marked "[dropped]".
+int PrintSample(const ChapterSample& sample, int number, std::ostream& out, std::ostream& err) {
+  if (!sample.arrived) {
+    PrintDiagnostic(err, "index page not fetched: " + Shortened(sample.reason));
+    return 1;
+  }
+  if (sample.url.empty()) {
+    PrintDiagnostic(err, "the list has " + std::to_string(sample.count) + " chapters, no chapter " +
+                             std::to_string(number));
+    return 1;
+  }
+  PrintLine(out, {"# chapter " + std::to_string(number) + "/" + std::to_string(sample.count) +
+                  ": " + sample.url + " (" + std::to_string(sample.pages) + " pages)"});
+  PrintLine(out, {sample.title});
+  bool blank_pending = false;
+  bool text_begun = false;
+  for (const sites::FilteredLine& line : sample.lines) {
+    if (line.dropped) {
+      PrintLine(out, {"[dropped] " + line.text});
+    } else if (line.text.empty()) {
+      blank_pending = text_begun;
+    } else {
+      if (blank_pending) PrintLine(out, {""});
+      PrintLine(out, {line.text});
+      blank_pending = false;
+      text_begun = true;
+    }
+  }
+  if (!sample.failure.empty()) {
+    PrintDiagnostic(
+        err, "chapter " + std::to_string(number) + " would fail: " + Shortened(sample.failure));
+    return 1;
   }
   return 0;
 }
@@ -105,6 +148,9 @@ int RunDownload(const CliOptions& options, std::ostream& out, bool out_is_termin
   job.stop = stop;
   if (!ChooseRules(options, job, err)) return 2;
   if (options.list) return PrintListing(ListBook(job), out, err);
+  if (options.sample) {
+    return PrintSample(SampleChapter(job, *options.sample), *options.sample, out, err);
+  }
 
   std::vector<int> failed_chapters;
   bool line_open = false;  // a progress line waits on the terminal for its replacement

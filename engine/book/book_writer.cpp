@@ -264,6 +264,22 @@ FileResult BookWriter::KeepOlder(const std::string& url) {
   return WriteRecord(bytes, url, /*whole=*/false, /*kept=*/true);
 }
 
+FileResult BookWriter::KeepOlderRest() {
+  if (older_kind_ != PathKind::kRegularFile || write_path_ == book_path_ || !file_) {
+    return FileResult::Done();
+  }
+  std::string text;
+  const OlderRecords older = LoadOlder(book_path_, text, nullptr);
+  for (const StateRecord& record : older.records) {
+    if (!HasWholeText(record) || written_urls_.count(record.url) != 0) continue;
+    if (record.offset > text.size() || record.length > text.size() - record.offset) continue;
+    const FileResult written = WriteRecord(
+        std::string_view(text).substr(record.offset, record.length), record.url, false, true);
+    if (!written.ok) return written;
+  }
+  return FileResult::Done();
+}
+
 FileResult BookWriter::Write(std::string_view record, const std::string& url, bool whole) {
   return WriteRecord(record, url, whole, /*kept=*/false);
 }
@@ -286,6 +302,7 @@ FileResult BookWriter::WriteRecord(std::string_view record, const std::string& u
   }
   written_bytes_ += record.size();
   ++records_;
+  written_urls_.insert(url);
   if (whole) ++whole_records_;
   // No flush per line: the checksums catch a record that a power cut lost.
   if (state_) static_cast<void>(state_.Write(line));

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/book/book_files.h"
@@ -75,6 +76,11 @@ class BookWriter {
   /// update asks for the chapter again; refused with the reason when there is none or it cannot
   /// be written.
   FileResult KeepOlder(const std::string& url);
+  /// Appends, in the older book's order, its whole records of the chapters that have no record
+  /// in the new book (counted failed, as KeepOlder does): for a book whose chapter list could not
+  /// be read whole, so that no chapter leaves the book for that. Nothing when there is no older
+  /// book or the new one is written in its place; the reason when a record cannot be written.
+  FileResult KeepOlderRest();
   /// Appends one chapter's record; `whole` is false for a record counted failed (an update
   /// fetches it again). On failure the file is as before the call and the reason comes back.
   FileResult Write(std::string_view record, const std::string& url, bool whole = true);
@@ -144,6 +150,7 @@ class BookWriter {
   std::string older_part_;
   std::unordered_map<std::string, Kept> kept_;
   std::vector<StateRecord> in_place_;  // kept records that stand at the start of the book
+  std::unordered_set<std::string> written_urls_;  // the chapters with a record in the new book
   std::mutex* write_mutex_ = nullptr;
 };
 

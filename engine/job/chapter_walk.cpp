@@ -61,16 +61,25 @@ WalkResult WalkPreparedChapters(
     const JobIo& io, BookWriter& book, const Text& shown_title,
     const std::vector<WalkEntry>& entries, int count, int in_flight,
     const std::function<FetchedPage(std::size_t index, int worker)>& fetch,
-    const std::function<std::any(std::size_t index, const FetchedPage& page)>& prepare,
+    const std::function<std::any(std::size_t index, const FetchedPage& page,
+                                 const FetchMorePages& more)>& prepare,
     const std::function<ChapterOutcome(std::size_t index, FetchedPage page, std::any prepared)>&
         handle) {
+  PagePipeline::PrepareEntry prepare_entry;
+  if (prepare) {
+    prepare_entry = [&prepare](std::size_t index, const FetchedPage& page, PagePipeline& pipeline) {
+      return prepare(index, page, [&pipeline](const std::function<FetchedPage(int)>& request) {
+        return pipeline.FetchMore(request);
+      });
+    };
+  }
   PagePipeline pipeline(
       entries.size(), in_flight,
       [&](std::size_t index, int worker) {
         if (book.IsKept(entries[index].url)) return PageNotFetched(FetchOutcome::kNotSent, "kept");
         return fetch(index, worker);
       },
-      prepare);
+      prepare_entry);
   WalkResult result;
   int silent_in_a_row = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -37,13 +37,21 @@ WalkResult WalkChapters(
     const std::function<FetchedPage(std::size_t index, int worker)>& fetch,
     const std::function<ChapterOutcome(std::size_t index, FetchedPage page)>& handle);
 
+/// Fetches a further page of a chapter from its prepare step: runs the request it is given (a
+/// fetch on the worker it is handed) within the walk's limit of requests at once.
+using FetchMorePages =
+    std::function<FetchedPage(const std::function<FetchedPage(int worker)>& request)>;
+
 /// As WalkChapters, with each fetched page first turned by `prepare` into what `handle` needs,
-/// on the pipeline's threads (see PagePipeline): `handle` then gets the page and that result.
+/// on the pipeline's threads (see PagePipeline): `handle` then gets the page and that result. A
+/// prepare step that needs a chapter's further pages fetches them through `more`, one after
+/// another, ahead of chapters not yet asked for.
 WalkResult WalkPreparedChapters(
     const JobIo& io, BookWriter& book, const Text& shown_title,
     const std::vector<WalkEntry>& entries, int count, int in_flight,
     const std::function<FetchedPage(std::size_t index, int worker)>& fetch,
-    const std::function<std::any(std::size_t index, const FetchedPage& page)>& prepare,
+    const std::function<std::any(std::size_t index, const FetchedPage& page,
+                                 const FetchMorePages& more)>& prepare,
     const std::function<ChapterOutcome(std::size_t index, FetchedPage page, std::any prepared)>&
         handle);
 

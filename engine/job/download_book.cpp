@@ -66,6 +66,28 @@ BookListing ListBook(const BookJob& job) {
   return ListTemplateBook(io, index_url, chosen.rules);
 }
 
+ChapterSample SampleChapter(const BookJob& job, int number) {
+  const JobIo io(job);
+  const std::string index_url = job.ReadBookUrl ? job.ReadBookUrl() : std::string();
+  const ChosenRules chosen = ChooseSiteRules(job, index_url);
+  switch (chosen.kind) {
+    case ChosenRules::Kind::kOwn: {
+      ChapterSample sample;
+      sample.reason = "our own site's chapters are read by its fixed markers; download the book";
+      return sample;
+    }
+    case ChosenRules::Kind::kBadRuleFile: {
+      ChapterSample sample;
+      sample.reason = "bad rule file " + job.bad_rule_file;
+      return sample;
+    }
+    case ChosenRules::Kind::kTemplate:
+    case ChosenRules::Kind::kRuleFile:
+      break;
+  }
+  return SampleTemplateChapter(io, index_url, chosen.rules, number);
+}
+
 namespace {
 
 BookOutcome Download(const JobIo& io, const std::string& index_url) {

@@ -9,6 +9,7 @@
 
 #include "engine/book/book_files.h"
 #include "engine/fetch/fetch_page.h"
+#include "engine/sites/ad_filter.h"
 #include "engine/sites/site_rule_file.h"
 #include "text/text_types.h"
 
@@ -24,6 +25,8 @@ struct JobProblem {
                             ///< answering, or answered only busy for too long
     kCharactersReplaced,    ///< `count` characters had no form in the book's code page ("?")
     kBadRuleFile,           ///< a rule file in the user's folder has a mistake; `url` is the file
+    kListIncomplete,        ///< the chapter list may lack chapters: a page of it (`url`) did not
+                            ///< arrive, or it had too many pages
   };
   Kind kind = Kind::kChapterFailed;
   /// The piece number and the number of pieces, as the status line shows them.
@@ -174,10 +177,33 @@ struct BookListing {
   std::string rules;  ///< "own", "family", or the rule file's path
   std::string title;  ///< UTF-8
   std::vector<ListedChapter> chapters;
+  /// The further pages read after the index address: a book page's full list, the list's
+  /// further pages.
+  std::vector<std::string> list_pages;
+  /// Why the list may lack chapters; "" when it was read whole.
+  std::string incomplete;
 };
 
 /// Reads the index page of `job`'s book and lists its chapters; only the index page is fetched.
 BookListing ListBook(const BookJob& job);
+
+/// One chapter as a download would write it, for a reader to check a site before downloading.
+struct ChapterSample {
+  bool arrived = false;  ///< false: the index page did not arrive, `reason` says why
+  std::string reason;
+  int count = 0;        ///< chapters in the list
+  std::string url;      ///< the chapter's first page; "" when the list has no such chapter
+  std::string title;    ///< the record's title (UTF-8)
+  std::string failure;  ///< why the chapter would fail; "" when it gives a record
+  int pages = 0;        ///< the chapter's pages read
+  std::vector<sites::FilteredLine> lines;  ///< the text's lines in order, the dropped ones marked
+  std::string record;  ///< the record the book would get (UTF-8); "" when it fails
+};
+
+/// Reads chapter `number` (1-based, as ListBook numbers it) of `job`'s book over all its pages,
+/// through the same reader as a download; writes nothing. Our own site's chapters are read by
+/// its markers, with no line dropped.
+ChapterSample SampleChapter(const BookJob& job, int number);
 
 /// Downloads one book: index page, chapter list, every chapter page into the book file, with a
 /// status line per handled chapter and one at the end. An older book file of the same name is

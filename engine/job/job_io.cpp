@@ -166,7 +166,7 @@ BookOutcome FinishBook(const JobIo& io, const Text& shown_title, const WalkResul
     io.Show(JoinTexts(shown_title, texts.no_chapters));
     return BookOutcome::kNoChapters;
   }
-  if (walk.failed > 0) {
+  if (walk.failed > 0 || walk.list_incomplete) {
     io.Show(JoinTexts(shown_title, texts.chapters_failed_front,
                       NumberToText(std::int32_t{walk.failed}), texts.chapters_failed_back));
     return BookOutcome::kChaptersFailed;

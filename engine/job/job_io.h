@@ -84,6 +84,7 @@ struct WalkResult {
   int handled = 0;
   int failed = 0;
   bool stopped = false;
+  bool list_incomplete = false;  // the chapter list could not be read whole
 };
 
 /// Tells the job's stop (if any) the line it would end with now.

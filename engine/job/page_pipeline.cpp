@@ -42,8 +42,9 @@ void PagePipeline::Work() {
     if (stopping_ || next_claim_ >= count_) return;
     const std::size_t index = next_claim_++;
     // Requests start in list order, at most in_flight at once.
-    work_changed_.wait(
-        lock, [&] { return stopping_ || (next_request_ == index && !free_slots_.empty()); });
+    work_changed_.wait(lock, [&] {
+      return stopping_ || (next_request_ == index && !free_slots_.empty() && more_waiting_ == 0);
+    });
     if (stopping_) return;
     const int slot = free_slots_.back();
     free_slots_.pop_back();
@@ -71,7 +72,7 @@ void PagePipeline::Work() {
     if (prepare_ && !error) {
       lock.unlock();
       try {
-        prepared = prepare_(index, page);
+        prepared = prepare_(index, page, *this);
       } catch (...) {
         error = std::current_exception();
       }
@@ -92,7 +93,7 @@ PagePipeline::Entry PagePipeline::TakeEntry(std::size_t index) {
       if (stopping_) return {PageNotFetched(FetchOutcome::kNotSent, "not asked for"), {}, {}};
     }
     Entry entry{fetch_(index, 0), {}, {}};
-    if (prepare_) entry.prepared = prepare_(index, entry.page);
+    if (prepare_) entry.prepared = prepare_(index, entry.page, *this);
     return entry;
   }
   std::unique_lock lock(mutex_);
@@ -117,6 +118,31 @@ PagePipeline::Entry PagePipeline::TakeEntry(std::size_t index) {
   }
   if (entry.error) std::rethrow_exception(entry.error);
   return entry;
+}
+
+FetchedPage PagePipeline::FetchMore(const std::function<FetchedPage(int worker)>& request) {
+  // Without threads of its own the pipeline fetches on the taker's thread, where the prepare
+  // step runs too.
+  if (in_flight_ == 0) return request(0);
+  std::unique_lock lock(mutex_);
+  ++more_waiting_;
+  work_changed_.wait(lock, [this] { return stopping_ || !free_slots_.empty(); });
+  --more_waiting_;
+  work_changed_.notify_all();
+  if (stopping_) return PageNotFetched(FetchOutcome::kNotSent, "not asked for");
+  const int slot = free_slots_.back();
+  free_slots_.pop_back();
+  lock.unlock();
+  struct GiveBack {
+    PagePipeline& pipeline;
+    int slot;
+    ~GiveBack() {
+      std::lock_guard relock(pipeline.mutex_);
+      pipeline.free_slots_.push_back(slot);
+      pipeline.work_changed_.notify_all();
+    }
+  } give_back{*this, slot};
+  return request(slot);
 }
 
 void PagePipeline::Stop() {

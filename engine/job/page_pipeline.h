@@ -28,8 +28,10 @@ class PagePipeline {
  public:
   /// Fetches entry `index` on worker `worker` (0 to in_flight - 1; 0 for the taker's thread).
   using FetchEntry = std::function<FetchedPage(std::size_t index, int worker)>;
-  /// Turns the fetched page of entry `index` into what its taker needs.
-  using PrepareEntry = std::function<std::any(std::size_t index, const FetchedPage& page)>;
+  /// Turns the fetched page of entry `index` into what its taker needs; `pipeline` (this one)
+  /// fetches the entry's further pages, if it has any (FetchMore).
+  using PrepareEntry =
+      std::function<std::any(std::size_t index, const FetchedPage& page, PagePipeline& pipeline)>;
 
   /// A fetched page and what `prepare` made of it (empty without a prepare step).
   struct Entry {
@@ -54,6 +56,10 @@ class PagePipeline {
   Entry TakeEntry(std::size_t index);
   /// Asks for no further entry; requests in flight end on their own and are dropped.
   void Stop();
+  /// Runs `request` (a fetch on the worker it is given) once a request slot is free, ahead of
+  /// entries not yet asked for: for a prepare step that must fetch further pages of its entry
+  /// within the request limit. After Stop, a page not sent comes back.
+  FetchedPage FetchMore(const std::function<FetchedPage(int worker)>& request);
 
  private:
   void Work();
@@ -74,6 +80,7 @@ class PagePipeline {
   bool waiting_ = false;
   std::size_t taken_ = 0;  // entries before this one have been taken
   bool stopping_ = false;
+  int more_waiting_ = 0;  // FetchMore calls waiting for a request slot; they go first
   std::vector<std::thread> workers_;
 };
 

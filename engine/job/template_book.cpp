@@ -2,133 +2,67 @@
 
 #include <algorithm>
 #include <any>
-#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
-#include <set>
-#include <string_view>
+#include <unordered_set>
 
 #include "engine/book/book_file_name.h"
 #include "engine/book/book_path_claim.h"
 #include "engine/charset/code_page.h"
-#include "engine/charset/page_charset.h"
-#include "engine/fetch/site_scope.h"
-#include "engine/fetch/url.h"
 #include "engine/job/book_encoding.h"
+#include "engine/job/chapter_chain.h"
 #include "engine/job/chapter_walk.h"
+#include "engine/job/site_pages.h"
 #include "engine/job/status_text.h"
-#include "engine/sites/family_rules.h"
 #include "text/text.h"
 
 namespace cuijian {
 namespace {
 
-// The pages of one job on a template site: one kept-open connection per worker, under the job's
-// retry rule (JobIo::FetchWithRetries).
-class TemplateFetcher {
- public:
-  TemplateFetcher(const JobIo& io, int workers, std::shared_ptr<const SiteScope> site) : io_(io) {
-    FetchLimits limits;
-    limits.site = std::move(site);
-    for (int w = 0; w < std::max(workers, 1); ++w)
-      sessions_.push_back(std::make_unique<SiteSession>(limits));
-  }
-
-  FetchedPage Fetch(const std::string& url, int worker) {
-    SiteSession& session = *sessions_[static_cast<std::size_t>(worker)];
-    return io_.FetchWithRetries(
-        url, [&session](const std::string& address) { return session.Fetch(address); });
-  }
-
- private:
-  const JobIo& io_;
-  std::vector<std::unique_ptr<SiteSession>> sessions_;
-};
-
-std::optional<PageCharset> ForcedCharset(const sites::SiteRules* rules) {
-  if (!rules || !rules->charset) return std::nullopt;
-  return CharsetFromLabel(*rules->charset);
+// The set of the list's chapter addresses, which a chapter's further page never is.
+std::shared_ptr<const std::unordered_set<std::string>> ListAddresses(const TemplateIndex& index) {
+  auto urls = std::make_shared<std::unordered_set<std::string>>();
+  for (const TemplateChapter& chapter : index.chapters) urls->insert(chapter.url);
+  return urls;
 }
 
-std::string PageText(const FetchedPage& page, const sites::SiteRules* rules) {
-  const std::string_view body(reinterpret_cast<const char*>(page.body.data()), page.body.size());
-  return DecodePageToUtf8(body, page.content_type, ForcedCharset(rules));
-}
-
-// A link as a page writes it, made fit to resolve: blanks inside it percent-encoded.
-std::string EncodeBlanks(std::string_view href) {
-  std::string link;
-  for (const char c : href) {
-    if (c == ' ') {
-      link += "%20";
-    } else {
-      link += c;
-    }
+// How the chapters of a book read by `rules` are read: the rules' filters, the book's list and
+// site. Nothing, with the reason, when the rule file's drop patterns do not compile.
+std::optional<ChapterRules> ChapterRulesFor(const sites::SiteRules* rules, const SiteScope& site,
+                                            const TemplateIndex& index, std::string* error) {
+  sites::LineFilter::Options options;
+  if (rules) {
+    options.builtin_ads = rules->ad_filter;
+    options.drop_lines = rules->drop_lines;
+    options.drop_patterns = rules->drop_patterns;
   }
-  return link;
+  std::optional<sites::LineFilter> filter = sites::LineFilter::Make(options, error);
+  if (!filter) return std::nullopt;
+  ChapterRules chapter_rules;
+  chapter_rules.rules = rules;
+  chapter_rules.filter = std::move(*filter);
+  chapter_rules.placeholder_check = !rules || rules->placeholder_check;
+  chapter_rules.in_list = [urls = ListAddresses(index)](const std::string& url) {
+    return urls->count(url) != 0;
+  };
+  chapter_rules.site = &site;
+  return chapter_rules;
 }
 
-std::string WithoutFragment(std::string url) {
-  const std::size_t hash = url.find('#');
-  if (hash != std::string::npos) url.resize(hash);
-  return url;
-}
-
-// The book's site: the index address's, widened by the hosts the rule file names.
-std::shared_ptr<const SiteScope> SiteOf(const std::string& index_url,
-                                        const sites::SiteRules* rules) {
-  std::function<bool(std::string_view)> named;
-  if (rules) named = [rules](std::string_view host) { return sites::HostMatches(*rules, host); };
-  return std::make_shared<const SiteScope>(index_url, std::move(named));
-}
-
-TemplateIndex ReadIndexWith(TemplateFetcher& fetcher, const SiteScope& site,
-                            const std::string& index_url, const sites::SiteRules* rules) {
-  TemplateIndex index;
-  const FetchedPage page = fetcher.Fetch(index_url, 0);
-  if (!Arrived(page.outcome) || page.status >= 400 || page.body.empty()) {
-    index.reason = !page.reason.empty() ? page.reason : "empty page";
-    return index;
-  }
-  index.arrived = true;
-  const std::string html = PageText(page, rules);
-  const sites::IndexReading reading =
-      rules ? sites::ReadIndexWithRules(*rules, html) : sites::ReadFamilyIndex(html);
-  if (!reading.failure.empty()) {
-    index.arrived = false;
-    index.reason = reading.failure;
-    return index;
-  }
-  index.title = reading.title;
-  const std::string base = page.final_url.empty() ? index_url : page.final_url;
-  std::set<std::string> seen;
-  for (const sites::ChapterLink& link : reading.chapters) {
-    const std::optional<std::string> resolved = ResolveUrl(base, EncodeBlanks(link.href));
-    if (!resolved) continue;
-    std::string url = WithoutFragment(*resolved);
-    // Only pages of the book's own site are followed.
-    if (!site.Contains(url)) continue;
-    if (!seen.insert(url).second) continue;
-    index.chapters.push_back({link.text, std::move(url)});
-  }
-  return index;
-}
-
-// What the reading of one chapter page gives, made on the thread that fetched it.
+// What the reading of one chapter gives, made on the thread that fetched it.
 struct PreparedChapter {
-  bool usable = false;  // the page arrived without an error status
-  sites::ChapterReading reading;
-  std::string record;      // in the book's encoding; "" when the page has no text
+  ChapterText chapter;
+  std::string record;      // in the book's encoding; "" when the chapter gives none
   long long replaced = 0;  // characters of the record that became "?"
 };
 
-// Reads one chapter page of a template site (on any thread), then shows and writes it (on the
-// walk's thread, in list order).
-class TemplateHandler {
+// Reads one chapter over its pages (on any thread), then shows and writes it (on the walk's
+// thread, in list order).
+class ChapterHandler {
  public:
-  TemplateHandler(const JobIo& io, const sites::SiteRules* rules, const Text& shown_title,
-                  BookWriter& book, BookEncoder& encoder, BookEncoding encoding, int count)
+  ChapterHandler(const JobIo& io, const ChapterRules& rules, const Text& shown_title,
+                 BookWriter& book, BookEncoder& encoder, BookEncoding encoding, int count)
       : io_(io),
         rules_(rules),
         shown_title_(shown_title),
@@ -137,32 +71,23 @@ class TemplateHandler {
         encoding_(encoding),
         count_(count) {}
 
-  // Decodes, reads and encodes the page; touches nothing shared. Memory that runs out on the
-  // way fails this chapter only.
-  PreparedChapter Prepare(const TemplateChapter& chapter, const FetchedPage& page) const {
-    try {
-      return PrepareWhole(chapter, page);
-    } catch (const std::bad_alloc&) {
-      PreparedChapter prepared;
-      prepared.usable = true;
-      prepared.reading.failure = "out of memory while reading the page";
-      return prepared;
-    }
-  }
-
-  PreparedChapter PrepareWhole(const TemplateChapter& chapter, const FetchedPage& page) const {
+  // Reads and encodes the chapter, its further pages fetched through `more`; touches nothing
+  // shared. Memory that runs out on the way fails this chapter only.
+  PreparedChapter Prepare(const TemplateChapter& chapter, const FetchedPage& page,
+                          const std::function<FetchedPage(const std::string&)>& more) const {
     PreparedChapter prepared;
-    // An error status is never a chapter, whatever page came with it.
-    prepared.usable = Arrived(page.outcome) && page.status < 400;
-    if (!prepared.usable) return prepared;
-    const std::string html = PageText(page, rules_);
-    prepared.reading =
-        rules_ ? sites::ReadChapterWithRules(*rules_, html) : sites::ReadFamilyChapter(html);
-    if (prepared.reading.title.empty()) prepared.reading.title = chapter.text;
-    if (!prepared.reading.text.empty() && prepared.reading.failure.empty()) {
-      BookEncoder encoder(encoding_);
-      prepared.record = encoder.FromUtf8(sites::FamilyRecord(prepared.reading));
-      prepared.replaced = encoder.replaced();
+    try {
+      prepared.chapter = ReadChapterPages(rules_, chapter.text, chapter.url, page, more);
+      if (prepared.chapter.usable && prepared.chapter.failure.empty()) {
+        BookEncoder encoder(encoding_);
+        prepared.record = encoder.FromUtf8(ChapterRecord(prepared.chapter));
+        prepared.replaced = encoder.replaced();
+      }
+    } catch (const std::bad_alloc&) {
+      prepared = PreparedChapter();
+      prepared.chapter.usable = true;
+      prepared.chapter.title = chapter.text;
+      prepared.chapter.failure = "out of memory while reading the page";
     }
     return prepared;
   }
@@ -178,22 +103,17 @@ class TemplateHandler {
       static_cast<void>(book_.KeepOlder(chapter.url));
       return fail(std::move(reason), outcome);
     };
-    sites::ChapterReading& reading = prepared.reading;
-    if (reading.title.empty()) reading.title = chapter.text;
+    const ChapterText& read = prepared.chapter;
+    const std::string& title = read.title.empty() ? chapter.text : read.title;
     io_.Show(JoinTexts(shown_title_, " ", NumberToText(std::int32_t{k}), "/",
-                       NumberToText(std::int32_t{count_}), " => ",
-                       ShownTitle(Utf8ToCp936(reading.title))));
-    if (!prepared.usable) {
+                       NumberToText(std::int32_t{count_}), " => ", ShownTitle(Utf8ToCp936(title))));
+    if (!read.usable) {
       return fail_keeping_older(page.reason.empty() ? "no page" : page.reason,
                                 page.outcome == FetchOutcome::kNoResponse
                                     ? ChapterOutcome::kNoResponse
                                     : ChapterOutcome::kFailed);
     }
-    if (!reading.failure.empty())
-      return fail_keeping_older(reading.failure, ChapterOutcome::kFailed);
-    if (reading.text.empty()) {
-      return fail_keeping_older("no chapter text in the page", ChapterOutcome::kFailed);
-    }
+    if (!read.failure.empty()) return fail_keeping_older(read.failure, ChapterOutcome::kFailed);
     encoder_.AddReplaced(prepared.replaced);
     const FileResult written = book_.Write(prepared.record, chapter.url);
     if (!written.ok) {
@@ -204,7 +124,7 @@ class TemplateHandler {
 
  private:
   const JobIo& io_;
-  const sites::SiteRules* rules_;
+  const ChapterRules& rules_;
   const Text& shown_title_;
   BookWriter& book_;
   BookEncoder& encoder_;
@@ -212,40 +132,84 @@ class TemplateHandler {
   int count_;
 };
 
+TemplateIndex ReadIndexWith(const SitePages& pages, const std::string& index_url,
+                            const sites::SiteRules* rules) {
+  return ReadBookIndex([&pages](const std::string& url) { return pages.Fetch(url, 0); },
+                       pages.site(), index_url, rules);
+}
+
 }  // namespace
 
 TemplateIndex ReadTemplateIndex(const JobIo& io, const std::string& index_url,
                                 const sites::SiteRules* rules) {
-  const std::shared_ptr<const SiteScope> site = SiteOf(index_url, rules);
-  TemplateFetcher fetcher(io, 1, site);
-  return ReadIndexWith(fetcher, *site, index_url, rules);
+  const SitePages pages(io, 1, SiteOf(index_url, rules));
+  return ReadIndexWith(pages, index_url, rules);
 }
 
 BookListing ListTemplateBook(const JobIo& io, const std::string& index_url,
                              const sites::SiteRules* rules) {
-  const TemplateIndex index = ReadTemplateIndex(io, index_url, rules);
+  TemplateIndex index = ReadTemplateIndex(io, index_url, rules);
   BookListing listing;
   listing.arrived = index.arrived;
   listing.reason = index.reason;
   listing.rules = rules ? rules->file : "family";
   listing.title = index.title;
+  listing.list_pages = std::move(index.list_pages);
+  listing.incomplete = index.incomplete;
   int number = 0;
-  for (const TemplateChapter& chapter : index.chapters) {
-    listing.chapters.push_back({++number, chapter.text, chapter.url});
+  for (TemplateChapter& chapter : index.chapters) {
+    listing.chapters.push_back({++number, std::move(chapter.text), std::move(chapter.url)});
   }
   return listing;
+}
+
+ChapterSample SampleTemplateChapter(const JobIo& io, const std::string& index_url,
+                                    const sites::SiteRules* rules, int number) {
+  ChapterSample sample;
+  const SitePages pages(io, 1, SiteOf(index_url, rules));
+  const TemplateIndex index = ReadIndexWith(pages, index_url, rules);
+  sample.arrived = index.arrived;
+  sample.reason = index.reason;
+  sample.count = static_cast<int>(index.chapters.size());
+  if (!index.arrived || number < 1 || number > sample.count) return sample;
+  const TemplateChapter& chapter = index.chapters[static_cast<std::size_t>(number) - 1];
+  sample.url = chapter.url;
+  const std::optional<ChapterRules> chapter_rules =
+      ChapterRulesFor(rules, pages.site(), index, &sample.failure);
+  if (!chapter_rules) return sample;
+  const FetchedPage first = pages.Fetch(chapter.url, 0);
+  ChapterText read =
+      ReadChapterPages(*chapter_rules, chapter.text, chapter.url, first,
+                       [&pages](const std::string& url) { return pages.Fetch(url, 0); });
+  sample.title = read.title.empty() ? chapter.text : read.title;
+  sample.pages = read.pages;
+  if (!read.usable) {
+    sample.failure = first.reason.empty() ? "no page" : first.reason;
+    return sample;
+  }
+  sample.failure = read.failure;
+  if (sample.failure.empty()) sample.record = ChapterRecord(read);
+  sample.lines = std::move(read.lines);
+  return sample;
 }
 
 BookOutcome DownloadTemplateBook(const JobIo& io, const std::string& index_url,
                                  const sites::SiteRules* rules) {
   const BookJob& job = io.job();
-  const std::shared_ptr<const SiteScope> site = SiteOf(index_url, rules);
-  TemplateFetcher fetcher(io, job.parallel_pages, site);
-  const TemplateIndex index = ReadIndexWith(fetcher, *site, index_url, rules);
+  const SitePages pages(io, job.parallel_pages, SiteOf(index_url, rules));
+  const TemplateIndex index = ReadIndexWith(pages, index_url, rules);
   if (!index.arrived) {
     io.Report(JobProblem::Kind::kIndexMissing, index_url, index.reason);
     io.Show(Texts().index_missing);
     return BookOutcome::kIndexMissing;
+  }
+  std::string filter_error;
+  const std::optional<ChapterRules> chapter_rules =
+      ChapterRulesFor(rules, pages.site(), index, &filter_error);
+  if (!chapter_rules) {
+    io.Report(JobProblem::Kind::kBadRuleFile, rules ? rules->file : "", filter_error);
+    io.Show(JoinTexts(Texts().bad_rule_file, " ", Utf8ToCp936(rules ? rules->file : "")));
+    return BookOutcome::kBadRuleFile;
   }
   const Text shown_title = ShownTitle(Utf8ToCp936(index.title));
   const std::string file_name = BookFileNameFromUtf8(index.title, index_url);
@@ -263,23 +227,37 @@ BookOutcome DownloadTemplateBook(const JobIo& io, const std::string& index_url,
   BookWriter book(job.files ? *job.files : SystemBookFiles(), job.output_directory, file_name);
   BookEncoder encoder(job.encoding);
   if (const auto refused = BeginBook(io, shown_title, book, urls, encoder)) return *refused;
+  if (!index.incomplete.empty()) {
+    io.Report(JobProblem::Kind::kListIncomplete, index.incomplete_url, index.incomplete);
+  }
   const int count = static_cast<int>(entries.size());
-  TemplateHandler handler(io, rules, shown_title, book, encoder, encoder.encoding(), count);
-  // The next page is on its way while one is read, and pages are read on the threads that
-  // fetched them; records still go in list order.
-  const WalkResult walk = WalkPreparedChapters(
+  ChapterHandler handler(io, *chapter_rules, shown_title, book, encoder, encoder.encoding(), count);
+  // The next chapter is on its way while one is read, and chapters are read (their further pages
+  // fetched) on the threads that fetched them; records still go in list order.
+  WalkResult walk = WalkPreparedChapters(
       io, book, shown_title, entries, count, std::max(job.parallel_pages, 1),
-      [&](std::size_t i, int worker) { return fetcher.Fetch(index.chapters[i].url, worker); },
-      [&](std::size_t i, const FetchedPage& page) {
-        return std::any(handler.Prepare(index.chapters[i], page));
+      [&](std::size_t i, int worker) { return pages.Fetch(index.chapters[i].url, worker); },
+      [&](std::size_t i, const FetchedPage& page, const FetchMorePages& more) {
+        return std::any(handler.Prepare(index.chapters[i], page, [&](const std::string& url) {
+          return more([&](int worker) { return pages.Fetch(url, worker); });
+        }));
       },
       [&](std::size_t i, FetchedPage page, std::any prepared) {
         PreparedChapter* ready = std::any_cast<PreparedChapter>(&prepared);
-        return handler.Handle(
-            index.chapters[i], page,
-            ready != nullptr ? std::move(*ready) : handler.Prepare(index.chapters[i], page),
-            static_cast<int>(i) + 1);
+        return handler.Handle(index.chapters[i], page,
+                              ready != nullptr ? std::move(*ready)
+                                               : handler.Prepare(index.chapters[i], page,
+                                                                 [&](const std::string& url) {
+                                                                   return pages.Fetch(url, 0);
+                                                                 }),
+                              static_cast<int>(i) + 1);
       });
+  if (!index.incomplete.empty() && !walk.stopped) {
+    // The chapters past the pages that could not be read are unknown, not gone: an older book's
+    // records of them stay in the book.
+    walk.list_incomplete = true;
+    static_cast<void>(book.KeepOlderRest());
+  }
   encoder.ReportReplaced(io);
   return FinishBook(io, shown_title, walk, book);
 }

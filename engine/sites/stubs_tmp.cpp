@@ -1,8 +1,8 @@
 // TEMPORARY: stands in for the parts other branches build; dropped at merge.
 #include "engine/sites/ad_filter.h"
 #include "engine/sites/chapter_pages.h"
-#include "engine/sites/list_finder.h"
 #include "engine/sites/html_document.h"
+#include "engine/sites/list_finder.h"
 namespace cuijian::sites {
 IndexReading ReadAnyIndex(std::string_view utf8_page, std::string_view) {
   return ReadFamilyIndex(utf8_page);
@@ -29,7 +29,8 @@ std::vector<FilteredLine> LineFilter::Filter(std::string_view text) const {
 }
 std::string LineFilter::Kept(std::string_view text) const {
   std::vector<std::string> kept;
-  for (FilteredLine& line : Filter(text)) if (!line.dropped) kept.push_back(std::move(line.text));
+  for (FilteredLine& line : Filter(text))
+    if (!line.dropped) kept.push_back(std::move(line.text));
   return JoinCleanLines(kept);
 }
 bool IsPlaceholderText(std::string_view) { return false; }

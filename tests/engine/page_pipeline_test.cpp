@@ -64,7 +64,7 @@ TEST_P(PagePipelineTest, PreparedPagesComeInListOrderWithinTheRequestLimit) {
         --counters.requests;
         return PageNumbered(index);
       },
-      [&](std::size_t index, const FetchedPage& page) {
+      [&](std::size_t index, const FetchedPage& page, PagePipeline&) {
         Counters::Raise(counters.most_prepares, ++counters.prepares);
         std::this_thread::sleep_for(std::chrono::microseconds(300));
         --counters.prepares;
@@ -87,12 +87,56 @@ TEST_P(PagePipelineTest, PreparedPagesComeInListOrderWithinTheRequestLimit) {
   for (std::size_t i = 0; i < kCount; ++i) EXPECT_EQ(counters.request_order[i], i);
 }
 
+// A prepare step that fetches its entry's further pages (a chapter over several pages) gets them
+// all, on the workers of the pipeline, and never more requests run at once than allowed.
+TEST_P(PagePipelineTest, FurtherPagesOfAnEntryStayWithinTheRequestLimit) {
+  const int in_flight = GetParam();
+  constexpr std::size_t kCount = 30;
+  constexpr int kFurther = 3;
+  Counters counters;
+  const auto request = [&](std::size_t index, int worker) {
+    EXPECT_GE(worker, 0);
+    EXPECT_LT(worker, std::max(in_flight, 1));
+    Counters::Raise(counters.most_requests, ++counters.requests);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    --counters.requests;
+    return PageNumbered(index);
+  };
+  PagePipeline pipeline(
+      kCount, in_flight, request,
+      [&](std::size_t index, const FetchedPage& page, PagePipeline& self) {
+        std::string pages = page.reason;
+        for (int more = 1; more <= kFurther; ++more) {
+          pages +=
+              "," +
+              self.FetchMore([&](int worker) { return request(index * 10 + more, worker); }).reason;
+        }
+        return std::any(pages);
+      });
+  for (std::size_t i = 0; i < kCount; ++i) {
+    const PagePipeline::Entry entry = pipeline.TakeEntry(i);
+    EXPECT_EQ(std::any_cast<std::string>(entry.prepared),
+              std::to_string(i) + "," + std::to_string(i * 10 + 1) + "," +
+                  std::to_string(i * 10 + 2) + "," + std::to_string(i * 10 + 3));
+  }
+  EXPECT_LE(counters.most_requests.load(), std::max(in_flight, 1));
+}
+
+TEST(PagePipelineStopTest, FurtherPageAfterStopIsNotSent) {
+  PagePipeline pipeline(
+      4, 2, [](std::size_t index, int) { return PageNumbered(index); },
+      [](std::size_t, const FetchedPage&, PagePipeline&) { return std::any(1); });
+  pipeline.Stop();
+  EXPECT_EQ(pipeline.FetchMore([](int) { return PageNumbered(99); }).outcome,
+            FetchOutcome::kNotSent);
+}
+
 INSTANTIATE_TEST_SUITE_P(InFlight, PagePipelineTest, ::testing::Values(0, 1, 2, 4));
 
 TEST(PagePipelineStopTest, StoppedPipelineGivesPagesNotSent) {
   PagePipeline pipeline(
       10, 1, [](std::size_t index, int) { return PageNumbered(index); },
-      [](std::size_t, const FetchedPage&) { return std::any(1); });
+      [](std::size_t, const FetchedPage&, PagePipeline&) { return std::any(1); });
   EXPECT_EQ(pipeline.TakeEntry(0).page.reason, "0");
   pipeline.Stop();
   const PagePipeline::Entry entry = pipeline.TakeEntry(5);
@@ -111,7 +155,7 @@ TEST(PagePipelineErrorTest, ErrorOfOneEntryIsThrownWhenItIsTaken) {
           if (index == 2) throw std::bad_alloc();
           return PageNumbered(index);
         },
-        [](std::size_t index, const FetchedPage&) {
+        [](std::size_t index, const FetchedPage&, PagePipeline&) {
           if (index == 5) throw std::runtime_error("prepare");
           return std::any(static_cast<int>(index));
         });

@@ -1,0 +1,166 @@
+#include "engine/job/book_index.h"
+
+#include <deque>
+#include <iterator>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "engine/job/job_io.h"
+#include "engine/job/site_pages.h"
+#include "engine/sites/list_finder.h"
+
+namespace cuijian {
+namespace {
+
+// One page of a book's list as read: where it ended up and what it holds.
+struct ListPage {
+  bool arrived = false;
+  std::string reason;
+  std::string url;  // the final address, against which its links resolve
+  sites::IndexReading reading;
+};
+
+ListPage FetchListPage(const SitePageSource& fetch, const std::string& url,
+                       const sites::SiteRules* rules) {
+  ListPage list;
+  const FetchedPage page = fetch(url);
+  if (!Arrived(page.outcome) || page.status >= 400 || page.body.empty()) {
+    list.reason = !page.reason.empty() ? page.reason : "empty page";
+    return list;
+  }
+  list.url = FinalUrl(page, url);
+  const std::string html = PageText(page, rules);
+  list.reading =
+      rules ? sites::ReadIndexWithRules(*rules, html) : sites::ReadAnyIndex(html, list.url);
+  if (!list.reading.failure.empty()) {
+    list.reason = list.reading.failure;
+    return list;
+  }
+  list.arrived = true;
+  return list;
+}
+
+// The chapters of a list gathered page by page: resolved, on the site, each address at its last
+// place (a block of latest chapters on one page repeats links of a later one).
+class ChapterGathering {
+ public:
+  explicit ChapterGathering(const SiteScope& site) : site_(site) {}
+
+  void Add(const std::string& base, const std::vector<sites::ChapterLink>& links) {
+    for (const sites::ChapterLink& link : links) {
+      std::optional<std::string> url = ResolveLink(base, link.href);
+      // Only pages of the book's own site are followed.
+      if (!url || !site_.Contains(*url)) continue;
+      const auto [place, fresh] = last_place_.try_emplace(*url, chapters_.size());
+      if (!fresh) {
+        chapters_[place->second].url.clear();  // an earlier place, given up
+        place->second = chapters_.size();
+      }
+      chapters_.push_back({link.text, std::move(*url)});
+    }
+  }
+
+  std::size_t size() const { return last_place_.size(); }
+
+  std::vector<TemplateChapter> Take() {
+    std::vector<TemplateChapter> chapters;
+    chapters.reserve(last_place_.size());
+    for (TemplateChapter& chapter : chapters_) {
+      if (!chapter.url.empty()) chapters.push_back(std::move(chapter));
+    }
+    return chapters;
+  }
+
+ private:
+  const SiteScope& site_;
+  std::vector<TemplateChapter> chapters_;
+  std::unordered_map<std::string, std::size_t> last_place_;
+};
+
+// The first link of `hrefs` that resolves against `base` to another page of the site.
+std::optional<std::string> FirstOnSite(const SiteScope& site, const std::string& base,
+                                       const std::vector<std::string>& hrefs,
+                                       const std::unordered_set<std::string>& read) {
+  for (const std::string& href : hrefs) {
+    std::optional<std::string> url = ResolveLink(base, href);
+    if (url && site.Contains(*url) && read.count(*url) == 0) return url;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+TemplateIndex ReadBookIndex(const SitePageSource& fetch, const SiteScope& site,
+                            const std::string& index_url, const sites::SiteRules* rules) {
+  TemplateIndex index;
+  ListPage first = FetchListPage(fetch, index_url, rules);
+  if (!first.arrived) {
+    index.reason = first.reason;
+    return index;
+  }
+  index.arrived = true;
+  index.title = first.reading.title;
+  std::unordered_set<std::string> read{index_url, first.url};
+  int pages_read = 1;
+
+  // A book page shows the newest chapters and links to the full list: that list is the book's.
+  if (const std::optional<std::string> full =
+          FirstOnSite(site, first.url, first.reading.full_list_hrefs, read)) {
+    ListPage fuller = FetchListPage(fetch, *full, rules);
+    read.insert(*full);
+    ++pages_read;
+    index.list_pages.push_back(*full);
+    if (fuller.arrived) {
+      read.insert(fuller.url);
+      if (index.title.empty()) index.title = fuller.reading.title;
+      first = std::move(fuller);
+    } else {
+      // The book page's own chapters are all there is to read now.
+      index.incomplete = "the full chapter list did not arrive: " + fuller.reason;
+      index.incomplete_url = *full;
+    }
+  }
+
+  ChapterGathering chapters(site);
+  chapters.Add(first.url, first.reading.chapters);
+  const std::string shape = first.reading.list_shape;
+  // The list's further pages, in the order the pages name them; each page once.
+  std::deque<std::string> queued;
+  std::unordered_set<std::string> known = read;
+  const auto queue_pages = [&](const ListPage& page) {
+    for (const std::string& href : page.reading.list_page_hrefs) {
+      std::optional<std::string> url = ResolveLink(page.url, href);
+      if (url && site.Contains(*url) && known.insert(*url).second) queued.push_back(*url);
+    }
+  };
+  if (index.incomplete.empty()) queue_pages(first);
+  while (!queued.empty()) {
+    if (pages_read >= kMaxListPages) {
+      index.incomplete = "the chapter list has more than " + std::to_string(kMaxListPages) +
+                         " pages; the rest were not read";
+      index.incomplete_url = queued.front();
+      break;
+    }
+    const std::string url = std::move(queued.front());
+    queued.pop_front();
+    ListPage page = FetchListPage(fetch, url, rules);
+    ++pages_read;
+    index.list_pages.push_back(url);
+    if (!page.arrived) {
+      index.incomplete = "a page of the chapter list did not arrive: " + page.reason;
+      index.incomplete_url = url;
+      break;
+    }
+    known.insert(page.url);
+    // A page that carries another list (a page of some other kind the link led to) adds nothing.
+    if (page.reading.list_shape != shape || page.reading.chapters.empty()) continue;
+    chapters.Add(page.url, page.reading.chapters);
+    queue_pages(page);
+  }
+  index.chapters = chapters.Take();
+  return index;
+}
+
+}  // namespace cuijian

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/fetch/fetch_page.h"
+#include "engine/fetch/site_scope.h"
+#include "engine/sites/site_rule_file.h"
+
+namespace cuijian {
+
+/// One chapter of a book on a site read by rules: the entry's link text and the chapter page's
+/// resolved address.
+struct TemplateChapter {
+  std::string text;
+  std::string url;
+};
+
+/// A book's chapter list as read from its index page and the pages it leads to: its title (UTF-8)
+/// and chapters in reading order, or why it is missing.
+struct TemplateIndex {
+  bool arrived = false;
+  std::string reason;
+  std::string title;
+  std::vector<TemplateChapter> chapters;
+  /// The further pages read after the index address, in order: a book page's fuller list, the
+  /// list's further pages.
+  std::vector<std::string> list_pages;
+  /// Why the list may lack chapters (a list page that did not arrive, too many list pages);
+  /// "" when it was read whole.
+  std::string incomplete;
+  std::string incomplete_url;  // the list page that did not arrive, or the last one read
+};
+
+/// At most this many pages of one list are read (the index address's page included).
+inline constexpr int kMaxListPages = 500;
+
+/// Fetches one page of the site.
+using SitePageSource = std::function<FetchedPage(const std::string& url)>;
+
+/// Reads the book whose index (or book page) is at `index_url` with `rules` (the built-in
+/// reading, which finds a list of any shape, when null): a book page's link to the fuller list
+/// followed, then the list's further pages (next-page links, a `<select>` of list pages) on
+/// `site`, each page once, in order, up to kMaxListPages; only a page that carries the same list
+/// adds chapters. Links resolved against each page's final address; only http and https links
+/// to the site kept, each address once (at its last place). A further list page that fails ends
+/// the list early, as `incomplete`; an index page that fails gives `arrived` false and the reason.
+TemplateIndex ReadBookIndex(const SitePageSource& fetch, const SiteScope& site,
+                            const std::string& index_url, const sites::SiteRules* rules);
+
+}  // namespace cuijian
