@@ -114,8 +114,11 @@ TemplateIndex ReadBookIndex(const SitePageSource& fetch, const SiteScope& site,
     index.list_pages.push_back(*full);
     if (fuller.arrived) {
       read.insert(fuller.url);
-      if (index.title.empty()) index.title = fuller.reading.title;
-      first = std::move(fuller);
+      // A link that led elsewhere (the first chapter, say) leaves the book page's list as it is.
+      if (fuller.reading.chapters.size() >= first.reading.chapters.size()) {
+        if (index.title.empty()) index.title = fuller.reading.title;
+        first = std::move(fuller);
+      }
     } else {
       // The book page's own chapters are all there is to read now.
       index.incomplete = "the full chapter list did not arrive: " + fuller.reason;
