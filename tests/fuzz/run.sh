@@ -18,6 +18,7 @@ targets=(
   "job_fuzzer 8192"
   "charset_fuzzer 16384"
   "family_page_fuzzer 16384"
+  "any_site_job_fuzzer 32768"
 )
 
 work="$(mktemp -d)"
