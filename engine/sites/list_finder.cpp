@@ -83,6 +83,25 @@ struct Block {
   ListJudgement judged;
 };
 
+// Whether `node` has few nodes below it (a heading, not a block of the page): at most 16.
+bool Small(const HtmlNode* node) {
+  int seen = 0;
+  const HtmlNode* at = node->children;
+  while (at != nullptr) {
+    if (++seen > 16) return false;
+    if (at->children != nullptr) {
+      at = at->children;
+      continue;
+    }
+    while (at != nullptr && at->next == nullptr) {
+      at = at->parent;
+      if (at == node) return true;
+    }
+    if (at != nullptr) at = at->next;
+  }
+  return true;
+}
+
 // Whether the heading just before `container` (its own or its parents' previous element) names
 // the latest chapters rather than the whole list.
 bool UnderLatestHeading(const HtmlNode* container) {
@@ -91,10 +110,7 @@ bool UnderLatestHeading(const HtmlNode* container) {
     const HtmlNode* before = node->prev;
     while (before != nullptr && !IsElement(before)) before = before->prev;
     if (before == nullptr) continue;
-    if (before->children != nullptr && before->children->next != nullptr &&
-        before->children->next->next != nullptr) {
-      continue;  // not a heading: a block of its own
-    }
+    if (!Small(before)) continue;  // not a heading: a block of its own
     const std::string text = InlineText(before);
     if (text.size() > 120) continue;
     if (text.find(kLatestWord) == std::string::npos) return false;
@@ -109,15 +125,12 @@ bool UnderLatestHeading(const HtmlNode* container) {
 // links reappear in the list, it runs the other way, all its numbers lie past the list's, or a
 // "最新" heading stands over it.
 bool IsLatestBlock(const std::vector<PageLink>& links, const Block& block, const Block& main,
-                   const std::unordered_set<std::string_view>& main_urls) {
+                   const std::unordered_set<std::string_view>& main_urls,
+                   std::optional<std::int64_t> main_last) {
   if (block.judged.size > kMostLatestLinks) return false;
   std::size_t again = 0;
   std::size_t counted = 0;
   bool all_past = true;
-  std::optional<std::int64_t> main_last;
-  for (std::size_t i : main.members) {
-    if (links[i].id) main_last = std::max(main_last.value_or(*links[i].id), *links[i].id);
-  }
   for (std::size_t i : block.members) {
     if (!links[i].same_site || links[i].shape != main.judged.shape) continue;
     ++counted;
@@ -159,7 +172,11 @@ FoundList FindList(const std::vector<PageLink>& links) {
   const Block& main = blocks[best];
   if (main.judged.size == 0) return {};
   std::unordered_set<std::string_view> main_urls;
-  for (std::size_t i : main.members) main_urls.insert(links[i].url);
+  std::optional<std::int64_t> main_last;  // the list's highest address number
+  for (std::size_t i : main.members) {
+    main_urls.insert(links[i].url);
+    if (links[i].id) main_last = std::max(main_last.value_or(*links[i].id), *links[i].id);
+  }
   const std::string signature = Signature(main.container);
 
   FoundList found;
@@ -173,7 +190,7 @@ FoundList FindList(const std::vector<PageLink>& links) {
         continue;
       }
       if (block.members.front() < main.members.front() &&
-          IsLatestBlock(links, block, main, main_urls)) {
+          IsLatestBlock(links, block, main, main_urls, main_last)) {
         continue;
       }
     }
