@@ -27,7 +27,8 @@ std::string_view TrimHtmlBlanks(std::string_view text) {
   return text;
 }
 
-// The link a node stands for: an `a` element or one of its href attributes.
+}  // namespace
+
 std::optional<ChapterLink> LinkOf(const HtmlNode* node) {
   ChapterLink link;
   if (node->type == XML_ATTRIBUTE_NODE) {
@@ -48,6 +49,8 @@ std::optional<ChapterLink> LinkOf(const HtmlNode* node) {
   }
   return link;
 }
+
+namespace {
 
 // Characters of text right inside `node`: its own text children and those of its p children.
 std::size_t DirectTextSize(const xmlNode* node) {
@@ -262,6 +265,30 @@ std::vector<ChapterLink> PickChapterList(const std::vector<HtmlNode*>& links,
   return {std::make_move_iterator(chapters.rbegin()), std::make_move_iterator(chapters.rend())};
 }
 
+std::string FamilyTitle(const HtmlDocument& doc) {
+  for (std::string_view xpath :
+       {"//h1", "//h2", "//meta[@property='og:novel:book_name']/@content",
+        "//meta[@name='og:novel:book_name']/@content", "//meta[@property='og:title']/@content",
+        "//meta[@name='og:title']/@content"}) {
+    std::string title = FirstText(doc, xpath);
+    if (!title.empty()) return title;
+  }
+  return {};
+}
+
+FamilyList FamilyListOf(HtmlNode* root) {
+  FamilyList list;
+  list.dl = LongestList(root);
+  if (list.dl == nullptr) return list;
+  std::vector<HtmlNode*> body_dts;
+  for (HtmlNode* dt : Elements(list.dl, "dt")) {
+    if (InlineText(dt).find("正文") != std::string::npos) body_dts.push_back(dt);
+  }
+  list.entries = ListEntries(list.dl);
+  list.chapters = PickChapterList(list.entries, body_dts);
+  return list;
+}
+
 std::string CleanText(const std::vector<HtmlNode*>& nodes, const std::vector<std::string>& drop) {
   std::vector<std::string> lines;
   for (const HtmlNode* node : nodes) {
@@ -279,21 +306,8 @@ IndexReading ReadIndexPage(std::string_view utf8_page) {
   IndexReading reading;
   reading.failure = doc.Failure();
   if (!reading.failure.empty()) return reading;
-  for (std::string_view xpath :
-       {"//h1", "//h2", "//meta[@property='og:novel:book_name']/@content",
-        "//meta[@name='og:novel:book_name']/@content", "//meta[@property='og:title']/@content",
-        "//meta[@name='og:title']/@content"}) {
-    reading.title = FirstText(doc, xpath);
-    if (!reading.title.empty()) break;
-  }
-
-  if (HtmlNode* best = LongestList(doc.Root())) {
-    std::vector<HtmlNode*> body_dts;
-    for (HtmlNode* dt : Elements(best, "dt")) {
-      if (InlineText(dt).find("正文") != std::string::npos) body_dts.push_back(dt);
-    }
-    reading.chapters = PickChapterList(ListEntries(best), body_dts);
-  }
+  reading.title = FamilyTitle(doc);
+  reading.chapters = FamilyListOf(doc.Root()).chapters;
   return reading;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,24 @@ ChapterReading ReadFamilyChapter(std::string_view utf8_page);
 
 /// The record the book file gets for one chapter: title + "\r\n" + text.
 std::string FamilyRecord(const ChapterReading& chapter);
+
+/// The link `node` (an `a` element or an href attribute) stands for: href trimmed, text on one
+/// line; nothing when the href is missing, empty, starts with '#' or "javascript:" (any case).
+std::optional<ChapterLink> LinkOf(const HtmlNode* node);
+
+/// The book title as ReadFamilyIndex finds it in `doc`; "" when there is none.
+std::string FamilyTitle(const HtmlDocument& doc);
+
+/// The template's chapter list under `root`, as ReadFamilyIndex reads it.
+struct FamilyList {
+  HtmlNode* dl = nullptr;             // the list's dl; null when the page has none
+  std::vector<HtmlNode*> entries;     // its `dd a[href]` elements, in document order
+  std::vector<ChapterLink> chapters;  // the chapters picked from them
+};
+
+/// The dl with the most entries under `root` and the chapters ReadFamilyIndex picks from it;
+/// an empty list when there is none.
+FamilyList FamilyListOf(HtmlNode* root);
 
 /// The chapter list from `links` (`a` elements or href attributes, document order): links
 /// without a usable href dropped; when one of `start_markers` stands before links, only the

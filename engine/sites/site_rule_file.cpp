@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/charset/page_charset.h"
@@ -240,6 +241,21 @@ IndexReading ReadIndexWithRules(const SiteRules& rules, std::string_view utf8_pa
       }
     }
     reading.chapters = PickChapterList(doc.Nodes(rules.chapter_links), markers);
+    if (rules.list_reversed) std::reverse(reading.chapters.begin(), reading.chapters.end());
+    // The links list_link and list_next_page select, each href once, in document order.
+    const auto hrefs = [&doc](const std::string& xpath) {
+      std::vector<std::string> found;
+      if (xpath.empty()) return found;
+      std::unordered_set<std::string> seen;
+      for (HtmlNode* node : doc.Nodes(xpath)) {
+        std::optional<ChapterLink> link = LinkOf(node);
+        if (link && seen.insert(link->href).second) found.push_back(std::move(link->href));
+      }
+      return found;
+    };
+    reading.full_list_hrefs = hrefs(rules.list_link);
+    reading.list_page_hrefs = hrefs(rules.list_next_page);
+    reading.list_shape = "rules";
     return reading;
   });
 }

@@ -61,8 +61,10 @@ std::string UserRuleFolder();
 bool HostMatches(const SiteRules& rules, std::string_view host);
 
 /// Reads an index page with `rules`: title from book_title, list from chapter_links (with
-/// list_after_dt like the family's "正文" dt, else each href at its last place). Empty parts
-/// when the expressions find nothing; only `failure` when the page could not be read (past the
+/// list_after_dt like the family's "正文" dt, else each href at its last place; turned round
+/// when list_reversed), the links list_link and list_next_page select (each href once) as
+/// full_list_hrefs and list_page_hrefs, list_shape "rules". Empty parts when the expressions
+/// find nothing; only `failure` when the page could not be read (past the
 /// page bounds, cut short by the parser, out of memory).
 IndexReading ReadIndexWithRules(const SiteRules& rules, std::string_view utf8_page);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/sites/html_document.h"
+#include "engine/sites/list_finder.h"
 
 namespace cuijian::sites {
 
@@ -80,6 +81,15 @@ TEST_P(FamilyIndexTest, ReadsTitleAndList) {
   const IndexReading reading = ReadFamilyIndex(GetParam().page);
   EXPECT_EQ(reading.title, GetParam().title);
   EXPECT_EQ(reading.chapters, GetParam().chapters);
+}
+
+// The reader of any site's list reads every page of the template as the template's reader does.
+TEST_P(FamilyIndexTest, AnyListReaderAgrees) {
+  const IndexReading reading = ReadAnyIndex(GetParam().page, "http://www.site.example/1_1/");
+  EXPECT_EQ(reading.title, GetParam().title);
+  EXPECT_EQ(reading.chapters, GetParam().chapters);
+  EXPECT_TRUE(reading.full_list_hrefs.empty());
+  EXPECT_TRUE(reading.list_page_hrefs.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -168,6 +178,12 @@ TEST(FamilyIndexTest, LongListKeepsOrder) {
   const IndexReading reading = ReadFamilyIndex(IndexPage("<dl><dt>最新章节</dt>" + Dds(2000, 1989) +
                                                          "<dt>正文</dt>" + Dds(1, 2000) + "</dl>"));
   EXPECT_EQ(reading.chapters, Links(1, 2000));
+}
+
+TEST(FamilyIndexTest, AnyListReaderKeepsLongListOrder) {
+  const std::string page = IndexPage("<dl><dt>最新章节</dt>" + Dds(2000, 1989) + "<dt>正文</dt>" +
+                                     Dds(1, 2000) + "</dl>");
+  EXPECT_EQ(ReadAnyIndex(page, "http://www.site.example/1_1/").chapters, Links(1, 2000));
 }
 
 // A chapter page of the template: title block, the text box, then the reading scripts.

@@ -19,6 +19,7 @@ targets=(
   "charset_fuzzer 16384"
   "family_page_fuzzer 16384"
   "any_site_job_fuzzer 32768"
+  "list_finder_fuzzer 16384"
 )
 
 work="$(mktemp -d)"

@@ -1,0 +1,287 @@
+#include "engine/sites/page_links.h"
+
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "engine/fetch/site_scope.h"
+#include "engine/fetch/url.h"
+#include "engine/sites/chapter_number.h"
+#include "text/ascii_case.h"
+
+namespace cuijian::sites {
+namespace {
+
+// The base a page without a usable address resolves its links against: its relative links stay
+// on one made-up site, its absolute ones lead off it.
+constexpr std::string_view kUnknownPage = "http://page.invalid/";
+
+// Elements that hold one entry of a list rather than a list: a link inside them belongs to the
+// list around them.
+constexpr std::array<std::string_view, 20> kEntryElements = {
+    "li",   "dd", "dt",     "td", "th", "tr",    "tbody", "thead", "tfoot", "span",
+    "font", "b",  "strong", "em", "i",  "small", "u",     "label", "p",     "a"};
+
+std::string_view AsView(const xmlChar* text) {
+  return text == nullptr ? std::string_view() : reinterpret_cast<const char*>(text);
+}
+
+bool IsElement(const HtmlNode* node) { return node != nullptr && node->type == XML_ELEMENT_NODE; }
+
+bool Named(const HtmlNode* node, std::string_view lower) {
+  return EqualsAsciiNoCase(AsView(node->name), lower);
+}
+
+bool IsEntryElement(const HtmlNode* node) {
+  return std::any_of(kEntryElements.begin(), kEntryElements.end(),
+                     [node](std::string_view name) { return Named(node, name); });
+}
+
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// `text` with each run of ASCII digits as one 'N'.
+std::string DigitShape(std::string_view text) {
+  std::string shape;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (IsAsciiDigit(text[i])) {
+      if (i == 0 || !IsAsciiDigit(text[i - 1])) shape += 'N';
+    } else {
+      shape += text[i];
+    }
+  }
+  return shape;
+}
+
+// The runs of at least two digits in `text`, not all zeros: what names a book in its addresses.
+std::vector<std::string> IdRuns(std::string_view text) {
+  std::vector<std::string> runs;
+  for (std::size_t i = 0; i < text.size();) {
+    if (!IsAsciiDigit(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && IsAsciiDigit(text[end])) ++end;
+    const std::string_view run = text.substr(i, end - i);
+    if (run.size() >= 2 && run.find_first_not_of('0') != std::string_view::npos) {
+      runs.emplace_back(run);
+    }
+    i = end;
+  }
+  return runs;
+}
+
+// The number the last digit run of `text` holds (up to 18 digits); nothing when there is none.
+std::optional<std::int64_t> LastNumber(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0 && !IsAsciiDigit(text[end - 1])) --end;
+  if (end == 0) return std::nullopt;
+  std::size_t start = end;
+  while (start > 0 && IsAsciiDigit(text[start - 1]) && end - start < 18) --start;
+  std::int64_t number = 0;
+  for (std::size_t i = start; i < end; ++i) number = number * 10 + (text[i] - '0');
+  return number;
+}
+
+// Where an address's path has its folder: "/book/12/" for "/book/12/34.html", "/book/" for
+// "/book/12/" (a folder address is an entry of the folder above it).
+std::size_t FolderEnd(std::string_view path) {
+  std::string_view base = path;
+  if (base.size() > 1 && base.back() == '/') base.remove_suffix(1);
+  const std::size_t slash = base.rfind('/');
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+bool IsIndexFile(std::string_view file) {
+  return file.empty() || StartsWithAsciiNoCase(file, "index.") ||
+         StartsWithAsciiNoCase(file, "default.");
+}
+
+// The host names of one site, and the page's own address, to judge the page's links.
+class PageAddress {
+ public:
+  explicit PageAddress(std::string_view page_url) {
+    std::optional<std::string> url = ResolveUrl(page_url, "");
+    if (!url || !OriginOf(*url)) url = std::string(kUnknownPage);
+    url_ = WithoutFragment(*url);
+    const std::optional<UrlParts> parts = ParseUrl(url_);
+    site_ = SiteOf(parts->host);
+    const std::size_t folder_end = FolderEnd(parts->path);
+    const std::string_view file = std::string_view(parts->path).substr(folder_end);
+    if (parts->path.ends_with('/') && parts->path.size() > 1) {
+      folder_ = parts->path;
+    } else if (IsIndexFile(file) && folder_end > 1) {
+      folder_ = parts->path.substr(0, folder_end);
+    }
+    ids_ = IdRuns(parts->path + "?" + parts->query);
+  }
+
+  const std::string& Url() const { return url_; }
+
+  // `href` resolved against the page, without its fragment; "" when it does not resolve.
+  std::string Resolve(std::string_view href) const {
+    const std::optional<std::string> url = ResolveUrl(url_, href);
+    return url ? WithoutFragment(*url) : std::string();
+  }
+
+  bool SameSite(const UrlParts& parts) {
+    return !parts.host.empty() && SiteOf(parts.host) == site_;
+  }
+
+  // Whether a path names this page's book: one of the page's id runs, or below the page's own
+  // folder when the page is a folder's index.
+  bool NearPage(const UrlParts& parts) const {
+    if (!folder_.empty() && parts.path.starts_with(folder_) && parts.path != folder_) return true;
+    const std::vector<std::string> runs = IdRuns(parts.path + "?" + parts.query);
+    return std::any_of(runs.begin(), runs.end(), [this](const std::string& run) {
+      return std::find(ids_.begin(), ids_.end(), run) != ids_.end();
+    });
+  }
+
+ private:
+  static std::string WithoutFragment(std::string url) {
+    const std::size_t hash = url.find('#');
+    if (hash != std::string::npos) url.resize(hash);
+    return url;
+  }
+
+  // The site a host belongs to: its registrable domain, else the name without "www.", "m.",
+  // "wap."; an IP address is its own site.
+  std::string SiteOf(const std::string& host) {
+    auto [known, added] = sites_.try_emplace(host);
+    if (!added) return known->second;
+    std::string name = AsciiLower(host);
+    std::string site;
+    if (!IsIpHost(name)) site = RegistrableDomain(name);
+    if (site.empty()) {
+      for (std::string_view prefix : {"www.", "m.", "wap."}) {
+        if (name.starts_with(prefix)) name.erase(0, prefix.size());
+      }
+      site = name;
+    }
+    known->second = site;
+    return site;
+  }
+
+  std::string url_;
+  std::string site_;
+  std::string folder_;
+  std::vector<std::string> ids_;
+  std::unordered_map<std::string, std::string> sites_;
+};
+
+PageLink Judge(HtmlNode* node, ChapterLink link, PageAddress& page) {
+  PageLink found;
+  found.node = node;
+  found.url = page.Resolve(link.href);
+  if (const std::optional<UrlParts> parts = ParseUrl(found.url); parts && !found.url.empty()) {
+    found.same_site = page.SameSite(*parts);
+    found.near_page = page.NearPage(*parts);
+    const std::size_t folder_end = FolderEnd(parts->path);
+    found.shape = parts->path.substr(0, folder_end) + "|" +
+                  DigitShape(std::string_view(parts->path).substr(folder_end));
+    if (parts->has_query) found.shape += "?" + DigitShape(parts->query);
+    found.id = LastNumber(parts->path + "?" + parts->query);
+  }
+  found.number = ChapterNumber(link.text);
+  found.chapter_like = found.number.has_value() || LooksLikeChapterTitle(link.text);
+  found.link = std::move(link);
+  return found;
+}
+
+// Calls enter(element) for every element under `root` in document order, and leave(element)
+// once its children are done; iterative, so deep pages cannot exhaust the stack.
+template <typename Enter, typename Leave>
+void WalkElements(HtmlNode* root, Enter enter, Leave leave) {
+  if (root == nullptr) return;
+  enter(root);
+  HtmlNode* node = root->children;
+  while (node != nullptr) {
+    if (IsElement(node)) {
+      enter(node);
+      if (node->children != nullptr) {
+        node = node->children;
+        continue;
+      }
+      leave(node);
+    }
+    while (node->next == nullptr) {
+      node = node->parent;
+      if (node == nullptr) return;
+      leave(node);
+      if (node == root) return;
+    }
+    node = node->next;
+  }
+  leave(root);
+}
+
+}  // namespace
+
+PageLinks GatherPageLinks(HtmlNode* root, const std::vector<HtmlNode*>& family_entries,
+                          std::string_view page_url) {
+  PageAddress page(page_url);
+  PageLinks gathered;
+  gathered.page_url = page.Url();
+  const std::unordered_set<const HtmlNode*> family(family_entries.begin(), family_entries.end());
+  std::unordered_map<const HtmlNode*, std::size_t> counts;  // links under an element
+  std::vector<std::size_t> open{0};
+  WalkElements(
+      root,
+      [&](HtmlNode* node) {
+        std::size_t own = 0;
+        if (Named(node, "a")) {
+          if (std::optional<ChapterLink> link = LinkOf(node)) {
+            gathered.links.push_back(Judge(node, std::move(*link), page));
+            gathered.links.back().in_family_list = family.contains(node);
+            own = 1;
+          }
+        } else if (Named(node, "select")) {
+          gathered.selects.push_back(node);
+        }
+        open.push_back(own);
+      },
+      [&](HtmlNode* node) {
+        const std::size_t count = open.back();
+        open.pop_back();
+        if (count > 0) counts[node] = count;
+        open.back() += count;
+      });
+  for (PageLink& link : gathered.links) {
+    HtmlNode* node = link.node;
+    while (IsElement(node->parent) && !Named(node->parent, "body") &&
+           (node == link.node || IsEntryElement(node) || !counts.contains(node) ||
+            counts.at(node) <= 1)) {
+      node = node->parent;
+    }
+    link.container = node;
+  }
+  return gathered;
+}
+
+std::string Signature(const HtmlNode* node) {
+  if (!IsElement(node)) return {};
+  std::string signature = AsciiLower(AsView(node->name));
+  if (const std::optional<std::string> id = Attribute(node, "id"); id && !id->empty()) {
+    signature += "#" + *id;
+  }
+  if (const std::optional<std::string> classes = Attribute(node, "class")) {
+    std::string word;
+    for (char c : *classes + " ") {
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+        if (!word.empty()) signature += "." + word;
+        word.clear();
+      } else {
+        word += c;
+      }
+    }
+  }
+  return signature;
+}
+
+}  // namespace cuijian::sites
