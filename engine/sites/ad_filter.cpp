@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -33,6 +34,13 @@ struct CompiledShape {
 struct ShapeTable {
   std::vector<CompiledShape> shapes;
   std::array<std::vector<std::uint16_t>, 256> by_first;
+  // The first two characters of every shape, hashed: a line with none of them (and no ASCII
+  // letter or digit for a domain) is story, seen in one pass.
+  std::bitset<1 << 16> openings;
+
+  static std::size_t Opening(char32_t first, char32_t second) {
+    return (first * 31 + second) & 0xFFFF;
+  }
 };
 
 std::u32string FoldPiece(std::string_view utf8) {
@@ -58,6 +66,8 @@ ShapeTable BuildShapeTable() {
       compiled.pieces.push_back(FoldPiece(rest.substr(0, gap)));
       rest = gap == std::string_view::npos ? std::string_view() : rest.substr(gap + 3);
     }
+    const std::u32string& opening = compiled.pieces.front();
+    table.openings.set(ShapeTable::Opening(opening[0], opening.size() > 1 ? opening[1] : 0));
     table.by_first[compiled.pieces.front().front() & 0xFF].push_back(
         static_cast<std::uint16_t>(table.shapes.size()));
     table.shapes.push_back(std::move(compiled));
@@ -68,6 +78,39 @@ ShapeTable BuildShapeTable() {
 const ShapeTable& BuiltinTable() {
   static const ShapeTable table = BuildShapeTable();
   return table;
+}
+
+bool IsAsciiAlnum(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// Whether `line` may hold an ad: it has a letter or digit that folds to ASCII (a domain may be
+// there) or two characters that open an ad shape. One pass that stores nothing, so that a story
+// line costs little more than reading it.
+bool MayHoldAds(std::string_view line) {
+  const ShapeTable& table = BuiltinTable();
+  const auto* p = reinterpret_cast<const std::uint8_t*>(line.data());
+  const auto* const end = p + line.size();
+  char32_t previous = 0;
+  while (p < end) {
+    char32_t c = *p;
+    if (c < 0x80) {
+      ++p;
+      c = FoldChar(c);
+    } else if ((c & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
+               (p[2] & 0xC0) == 0x80) {
+      c = ((c & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+      p += 3;
+      if (c < 0x3400 || c > 0x9FFF) c = FoldChar(c);
+    } else {
+      const Utf8Step step = NextUtf8(p, end);
+      p += step.length;
+      c = FoldChar(step.code_point);
+    }
+    if (IsAsciiAlnum(c)) return true;
+    if (IsFoldedBlank(c)) continue;
+    if (table.openings.test(ShapeTable::Opening(previous, c))) return true;
+    previous = c;
+  }
+  return false;
 }
 
 bool IsContent(char32_t c) { return !IsFoldedBlank(c) && !IsPunctuation(c); }
@@ -105,9 +148,11 @@ class LineReader {
   // Finds the ads in `line`; their spans, merged and in order, in cuts().
   void Read(std::string_view line) {
     line_ = line;
-    FoldLine(line, folded_);
     cuts_.clear();
     matches_.clear();
+    folded_.clear();
+    if (!MayHoldAds(line)) return;
+    FoldLine(line, folded_);
     FindDomains(folded_, domains_);
     MarkSentenceEnds();
     MatchShapes();

@@ -272,6 +272,7 @@ std::size_t WithPath(const std::vector<FoldedChar>& f, std::size_t last) {
 
 char32_t FoldChar(char32_t cp) {
   if (cp < 0x80) return cp == '\t' ? U' ' : LowerAscii(cp);
+  if (cp >= 0x3400 && cp <= 0x9FFF) return cp;  // ideographs, the bulk of a Chinese line
   if (cp >= 0xFF01 && cp <= 0xFF5E) return LowerAscii(cp - 0xFEE0);
   if (IsBlankCode(cp)) return U' ';
   if (cp >= 0xC0 && cp <= 0xFF) {
@@ -314,11 +315,22 @@ void FoldLine(std::string_view line, std::vector<FoldedChar>& out) {
       ++p;
       continue;
     }
-    const Utf8Step step = NextUtf8(p, end);
-    const char32_t folded = FoldChar(step.code_point);
-    p += step.length;
+    char32_t cp = 0;
+    int length = 3;
+    // Chinese text is mostly three-byte sequences other than E0 and ED (the only leads that
+    // narrow the second byte's range): decode them here, the rest strictly.
+    if ((*p & 0xF0) == 0xE0 && *p != 0xE0 && *p != 0xED && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
+        (p[2] & 0xC0) == 0x80) {
+      cp = ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+    } else {
+      const Utf8Step step = NextUtf8(p, end);
+      cp = step.code_point;
+      length = step.length;
+    }
+    const char32_t folded = FoldChar(cp);
+    p += length;
     out.push_back({folded, begin, static_cast<std::uint32_t>(p - start),
-                   folded == step.code_point ? FoldedChar::kOther : FoldedChar::kFolded});
+                   folded == cp ? FoldedChar::kOther : FoldedChar::kFolded});
   }
 }
 
