@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 # unpack and build a source package, the public suffix list, and for the tests Wine and the
 # GoogleTest sources.
 tools/deps.sh g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev zip wine wine64 \
-  googletest libtomlplusplus-dev dpkg-dev make meson python3 publicsuffix
+  googletest libtomlplusplus-dev dpkg-dev make meson python3 publicsuffix perl python3-six \
+  unicode-data
 
 build=build-windows
 deps=$PWD/$build/deps
@@ -84,6 +85,25 @@ CROSS
   mkdir -p "$deps/lib" "$deps/include"
   cp "$build/libpsl-src/build/src/libpsl.a" "$deps/lib/"
   cp "$build/libpsl-src/build/include/libpsl.h" "$deps/include/"
+fi
+# RE2 (the rule files' drop patterns) as a static library for Windows, built once from Debian's
+# source package into $deps with its CMake build. Debian's package leaves out the generated
+# Unicode and Perl class tables; they are made again from Debian's Unicode data, as the package
+# build does.
+if [ ! -f "$deps/lib/libre2.a" ]; then
+  add_source_lists re2
+  rm -rf "$build/re2-src"
+  mkdir -p "$build/re2-src"
+  (cd "$build/re2-src" && apt-get source -qq re2 >/dev/null 2>&1)
+  source_dir=$(find "$PWD/$build/re2-src" -mindepth 1 -maxdepth 1 -type d -name 're2-*' | head -1)
+  make -s -C "$source_dir" REBUILD_TABLES=1 \
+    re2/perl_groups.cc re2/unicode_groups.cc re2/unicode_casefold.cc >/dev/null
+  cmake -S "$source_dir" -B "$build/re2-src/build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DBUILD_SHARED_LIBS=OFF -DRE2_BUILD_TESTING=OFF -DCMAKE_CXX_FLAGS="-w" \
+    -DCMAKE_INSTALL_PREFIX="$deps" >/dev/null
+  cmake --build "$build/re2-src/build" -j2 >/dev/null
+  cmake --install "$build/re2-src/build" >/dev/null
 fi
 # toml++ is used in its header-only form: its headers beside libxml2's.
 if [ ! -d "$deps/include/toml++" ]; then

@@ -45,6 +45,10 @@ class LineFilter {
   std::shared_ptr<const Impl> impl_;
 };
 
+/// Whether `pattern` compiles as a drop pattern (RE2 syntax); when not, false and `error` (if
+/// given) says why.
+bool DropPatternCompiles(const std::string& pattern, std::string* error = nullptr);
+
 /// Whether `text` (a chapter's whole text, ads removed) is a placeholder instead of a chapter:
 /// short (under about 100 characters) and saying only that the text is not there yet ("正在手打中",
 /// "章节内容正在更新", "请稍后刷新", ...) or being a site's error page. A long text that

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "engine/charset/page_charset.h"
+#include "engine/sites/ad_filter.h"
 #include "engine/sites/html_document.h"
 #include "text/ascii_case.h"
 
@@ -31,12 +32,19 @@ std::size_t LineOf(const toml::node& node) {
 // The keys a rule file may hold; the XPath ones are compiled when read.
 constexpr std::string_view kXPathKeys[] = {"book_title", "chapter_links", "chapter_title",
                                            "chapter_text"};
-constexpr std::string_view kOtherKeys[] = {"name", "hosts", "list_after_dt", "charset",
-                                           "drop_lines"};
+constexpr std::string_view kOtherKeys[] = {"name",       "hosts",      "list_after_dt",
+                                           "charset",    "drop_lines", "drop_patterns",
+                                           "list_order", "ad_filter",  "placeholder_check"};
+// Optional XPath keys: a book page's link to the full list, the next list page's link and the
+// link to a chapter's next page.
+constexpr std::string_view kOptionalXPathKeys[] = {"list_link", "list_next_page",
+                                                   "chapter_next_page"};
 
 bool IsKnownKey(std::string_view key) {
   return std::find(std::begin(kXPathKeys), std::end(kXPathKeys), key) != std::end(kXPathKeys) ||
-         std::find(std::begin(kOtherKeys), std::end(kOtherKeys), key) != std::end(kOtherKeys);
+         std::find(std::begin(kOtherKeys), std::end(kOtherKeys), key) != std::end(kOtherKeys) ||
+         std::find(std::begin(kOptionalXPathKeys), std::end(kOptionalXPathKeys), key) !=
+             std::end(kOptionalXPathKeys);
 }
 
 // Reads the value of string key `key` into `out`; notes a wrong type. False when absent.
@@ -48,6 +56,19 @@ bool ReadString(const toml::table& table, std::string_view key, std::string& out
     out = value->get();
   } else {
     mistakes.push_back({LineOf(*node), "'" + std::string(key) + "' must be a string"});
+  }
+  return true;
+}
+
+// Reads boolean key `key` into `out`; notes a wrong type. False when absent.
+bool ReadBool(const toml::table& table, std::string_view key, bool& out,
+              std::vector<Mistake>& mistakes) {
+  const toml::node* node = table.get(key);
+  if (node == nullptr) return false;
+  if (const toml::value<bool>* value = node->as_boolean()) {
+    out = value->get();
+  } else {
+    mistakes.push_back({LineOf(*node), "'" + std::string(key) + "' must be true or false"});
   }
   return true;
 }
@@ -147,21 +168,23 @@ RuleFileResult ReadSiteRuleFile(const std::string& path) {
       }
     }
   }
+  // Reads XPath key `key` into `field` and checks that it compiles; false when absent.
+  const auto read_xpath = [&table, &mistakes](const std::string& key, std::string& field) {
+    const std::size_t known_mistakes = mistakes.size();
+    if (!ReadString(*table, key, field, mistakes)) return false;
+    if (mistakes.size() != known_mistakes) return true;  // not a string
+    std::string why;
+    if (!XPathCompiles(field, &why)) {
+      mistakes.push_back(
+          {LineOf(*table->get(key)), "'" + key + "' is not a valid XPath expression: " + why});
+    }
+    return true;
+  };
   std::string* const xpath_fields[] = {&rules.book_title, &rules.chapter_links,
                                        &rules.chapter_title, &rules.chapter_text};
   for (std::size_t i = 0; i < std::size(kXPathKeys); ++i) {
     const std::string key(kXPathKeys[i]);
-    const std::size_t known_mistakes = mistakes.size();
-    if (!ReadString(*table, key, *xpath_fields[i], mistakes)) {
-      mistakes.push_back({1, "missing key '" + key + "'"});
-      continue;
-    }
-    if (mistakes.size() != known_mistakes) continue;  // not a string
-    std::string why;
-    if (!XPathCompiles(*xpath_fields[i], &why)) {
-      mistakes.push_back(
-          {LineOf(*table->get(key)), "'" + key + "' is not a valid XPath expression: " + why});
-    }
+    if (!read_xpath(key, *xpath_fields[i])) mistakes.push_back({1, "missing key '" + key + "'"});
   }
   std::string value;
   if (ReadString(*table, "list_after_dt", value, mistakes)) rules.list_after_dt = value;
@@ -173,6 +196,35 @@ RuleFileResult ReadSiteRuleFile(const std::string& path) {
     rules.charset = value;
   }
   ReadStrings(*table, "drop_lines", rules.drop_lines, mistakes);
+  const std::size_t before_patterns = mistakes.size();
+  if (ReadStrings(*table, "drop_patterns", rules.drop_patterns, mistakes) &&
+      mistakes.size() == before_patterns) {
+    for (const toml::node& item : *table->get("drop_patterns")->as_array()) {
+      const std::string& pattern = item.as_string()->get();
+      std::string why;
+      if (!DropPatternCompiles(pattern, &why)) {
+        mistakes.push_back(
+            {LineOf(item), "'drop_patterns' holds a bad pattern '" + pattern + "': " + why});
+      }
+    }
+  }
+  std::string* const optional_xpath_fields[] = {&rules.list_link, &rules.list_next_page,
+                                                &rules.chapter_next_page};
+  for (std::size_t i = 0; i < std::size(kOptionalXPathKeys); ++i) {
+    read_xpath(std::string(kOptionalXPathKeys[i]), *optional_xpath_fields[i]);
+  }
+  const std::size_t before_order = mistakes.size();
+  std::string order;
+  if (ReadString(*table, "list_order", order, mistakes) && mistakes.size() == before_order) {
+    if (order == "reverse" || order == "normal") {
+      rules.list_reversed = order == "reverse";
+    } else {
+      mistakes.push_back({LineOf(*table->get("list_order")),
+                          "'list_order' must be \"normal\" or \"reverse\", not '" + order + "'"});
+    }
+  }
+  ReadBool(*table, "ad_filter", rules.ad_filter, mistakes);
+  ReadBool(*table, "placeholder_check", rules.placeholder_check, mistakes);
 
   if (!mistakes.empty()) {
     std::stable_sort(mistakes.begin(), mistakes.end(),

@@ -68,6 +68,38 @@ TEST(SiteRuleFileTest, ReadsEveryKey) {
   EXPECT_EQ(rules.drop_lines, (std::vector<std::string>{"本站网址", "请收藏"}));
 }
 
+// The good file with the keys for lists and chapters over several pages and for the filters.
+const std::string kFileForAnySite = std::string(kGoodFile) +
+                                    "list_link = \"//a[text()='查看完整目录']/@href\"\n"
+                                    "list_order = \"reverse\"\n"
+                                    "list_next_page = \"//a[text()='下一页']/@href\"\n"
+                                    "chapter_next_page = \"//a[@id='next_url']/@href\"\n"
+                                    "drop_patterns = [\"^\\\\s*ps[:：]\", \"(?i)求.{0,4}月票\"]\n"
+                                    "ad_filter = false\n"
+                                    "placeholder_check = false\n";
+
+TEST(SiteRuleFileTest, ReadsTheKeysForListsPagesAndFilters) {
+  const Folder folder;
+  const RuleFileResult result = ReadSiteRuleFile(folder.Write("test.toml", kFileForAnySite));
+  ASSERT_TRUE(result.rules) << result.error;
+  const SiteRules& rules = *result.rules;
+  EXPECT_EQ(rules.list_link, "//a[text()='查看完整目录']/@href");
+  EXPECT_TRUE(rules.list_reversed);
+  EXPECT_EQ(rules.list_next_page, "//a[text()='下一页']/@href");
+  EXPECT_EQ(rules.chapter_next_page, "//a[@id='next_url']/@href");
+  EXPECT_EQ(rules.drop_patterns, (std::vector<std::string>{"^\\s*ps[:：]", "(?i)求.{0,4}月票"}));
+  EXPECT_FALSE(rules.ad_filter);
+  EXPECT_FALSE(rules.placeholder_check);
+}
+
+TEST(SiteRuleFileTest, ListOrderNormalIsReadingOrder) {
+  const Folder folder;
+  const RuleFileResult result = ReadSiteRuleFile(
+      folder.Write("test.toml", std::string(kGoodFile) + "list_order = \"normal\"\n"));
+  ASSERT_TRUE(result.rules) << result.error;
+  EXPECT_FALSE(result.rules->list_reversed);
+}
+
 TEST(SiteRuleFileTest, OptionalKeysMayBeLeftOut) {
   const Folder folder;
   const RuleFileResult result = ReadSiteRuleFile(
@@ -79,6 +111,13 @@ TEST(SiteRuleFileTest, OptionalKeysMayBeLeftOut) {
   EXPECT_EQ(result.rules->list_after_dt, std::nullopt);
   EXPECT_EQ(result.rules->charset, std::nullopt);
   EXPECT_TRUE(result.rules->drop_lines.empty());
+  EXPECT_TRUE(result.rules->drop_patterns.empty());
+  EXPECT_EQ(result.rules->list_link, "");
+  EXPECT_EQ(result.rules->list_next_page, "");
+  EXPECT_EQ(result.rules->chapter_next_page, "");
+  EXPECT_FALSE(result.rules->list_reversed);
+  EXPECT_TRUE(result.rules->ad_filter);
+  EXPECT_TRUE(result.rules->placeholder_check);
 }
 
 TEST(SiteRuleFileTest, ShippedExampleIsValid) {
@@ -159,6 +198,30 @@ INSTANTIATE_TEST_SUITE_P(
                     "8: 'chapter_text' is not a valid XPath expression: unknown function"},
         MistakeCase{"EmptyXPath", GoodFileWith(7, "chapter_title = \"\""),
                     "7: 'chapter_title' is not a valid XPath expression"},
+        MistakeCase{"DropPatternsNotAnArray", std::string(kGoodFile) + "drop_patterns = \"广告\"\n",
+                    "11: 'drop_patterns' must be an array of strings"},
+        MistakeCase{
+            "DropPatternLookBehind",
+            std::string(kGoodFile) + "drop_patterns = [\n  \"广告\",\n  \"(?<=本站)网址\"\n]\n",
+            "13: 'drop_patterns' holds a bad pattern '(?<=本站)网址': invalid perl operator: "
+            "(?<"},
+        MistakeCase{"DropPatternUnclosed", std::string(kGoodFile) + "drop_patterns = [\"(广告\"]\n",
+                    "11: 'drop_patterns' holds a bad pattern '(广告': missing ): (广告"},
+        MistakeCase{"ListLinkBadXPath", std::string(kGoodFile) + "list_link = \"//a[\"\n",
+                    "11: 'list_link' is not a valid XPath expression"},
+        MistakeCase{"ListNextPageNotAString", std::string(kGoodFile) + "list_next_page = 2\n",
+                    "11: 'list_next_page' must be a string"},
+        MistakeCase{"ChapterNextPageEmpty", std::string(kGoodFile) + "chapter_next_page = \"\"\n",
+                    "11: 'chapter_next_page' is not a valid XPath expression"},
+        MistakeCase{"ListOrderUnknown", std::string(kGoodFile) + "list_order = \"newest-first\"\n",
+                    "11: 'list_order' must be \"normal\" or \"reverse\", not 'newest-first'"},
+        MistakeCase{"ListOrderNotAString", std::string(kGoodFile) + "list_order = true\n",
+                    "11: 'list_order' must be a string"},
+        MistakeCase{"AdFilterNotABoolean", std::string(kGoodFile) + "ad_filter = \"no\"\n",
+                    "11: 'ad_filter' must be true or false"},
+        MistakeCase{"PlaceholderCheckNotABoolean",
+                    std::string(kGoodFile) + "placeholder_check = 0\n",
+                    "11: 'placeholder_check' must be true or false"},
         MistakeCase{"FirstMistakeByLine", GoodFileWith(4, "book_title = \"//h1[\"") + "more = 1\n",
                     "4: 'book_title' is not a valid XPath expression"}));
 
