@@ -1,4 +1,5 @@
 #include "engine/sites/family_rules.h"
+#include "engine/sites/page_notices.h"
 #include "text/ascii_case.h"
 
 #include <libxml/tree.h>
@@ -13,11 +14,20 @@
 namespace cuijian::sites {
 namespace {
 
-// Where the template keeps a chapter's text, most specific first.
-constexpr std::string_view kContentIds[] = {"content",       "chaptercontent", "BookText",
-                                            "booktext",      "htmlContent",    "txtContent",
-                                            "chapterContent"};
-constexpr std::string_view kContentClasses[] = {"content", "read-content", "showtxt"};
+// Where the template keeps a chapter's text, most specific first; then the boxes other sites
+// keep it in (mobile sites' "nr1" and "nr", "txt", ...).
+constexpr std::string_view kContentIds[] = {
+    "content",         "chaptercontent",  "BookText",    "booktext",    "htmlContent",
+    "txtContent",      "chapterContent",  "nr1",         "nr",          "txt",
+    "chapter-content", "chapter_content", "TextContent", "textContent", "booktxt",
+    "articlecontent",  "acontent"};
+// How many of the ids and classes above are the template's own: one of those that holds no text
+// means the page has none, where an empty box of another site's shape is passed over.
+constexpr std::size_t kTemplateIds = 7;
+constexpr std::size_t kTemplateClasses = 3;
+constexpr std::string_view kContentClasses[] = {
+    "content",         "read-content",    "showtxt",     "txt",         "article-content",
+    "chapter-content", "chapter_content", "readcontent", "novelcontent"};
 
 bool IsHtmlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -316,12 +326,18 @@ ChapterReading ReadChapterPage(std::string_view utf8_page) {
   ChapterReading reading;
   reading.failure = doc.Failure();
   if (!reading.failure.empty()) return reading;
-  // One walk over the page finds the h1 elements and the template's content elements, each list
-  // in document order.
+  PageNotices notices = ReadPageNotices(doc.Root());
+  reading.next_links = std::move(notices.next_links);
+  reading.says_continued = notices.says_continued;
+  // One walk over the page finds the h1 elements and the content elements, each list in
+  // document order; the article elements come last.
   std::vector<HtmlNode*> headings;
-  std::vector<HtmlNode*> content[std::size(kContentIds) + std::size(kContentClasses)];
+  std::vector<HtmlNode*> content[std::size(kContentIds) + std::size(kContentClasses) + 1];
   ForEachElement(doc.Root(), [&](HtmlNode* node) {
-    if (AsView(node->name) == "h1" && node->ns == nullptr) headings.push_back(node);
+    if (node->ns == nullptr && AsView(node->name) == "h1") headings.push_back(node);
+    if (node->ns == nullptr && AsView(node->name) == "article") {
+      content[std::size(content) - 1].push_back(node);
+    }
     bool matches[std::size(content)] = {};
     bool class_seen = false;
     for (const xmlAttr* attr = node->properties; attr != nullptr; attr = attr->next) {
@@ -341,26 +357,33 @@ ChapterReading ReadChapterPage(std::string_view utf8_page) {
         }
       }
     }
-    for (std::size_t i = 0; i < std::size(content); ++i) {
+    for (std::size_t i = 0; i + 1 < std::size(content); ++i) {
       if (matches[i]) content[i].push_back(node);
     }
   });
   for (HtmlNode* heading : headings) {
-    reading.title = InlineText(heading);
+    reading.title = TitleWithoutPageNotice(InlineText(heading), &reading.says_continued);
     if (!reading.title.empty()) break;
   }
 
-  bool found_any = false;
-  for (const std::vector<HtmlNode*>& nodes : content) {
-    for (HtmlNode* node : nodes) {
-      found_any = true;
-      reading.text = CleanText({node});
-      if (!reading.text.empty()) return reading;
+  const auto take_text = [&reading](HtmlNode* node) {
+    NoticeFreeText text = TextWithoutNotices({node});
+    reading.text = std::move(text.text);
+    reading.says_continued = reading.says_continued || text.continued;
+    return !reading.text.empty();
+  };
+  bool found_template_box = false;
+  for (std::size_t i = 0; i < std::size(content); ++i) {
+    for (HtmlNode* node : content[i]) {
+      found_template_box =
+          found_template_box || i < kTemplateIds ||
+          (i >= std::size(kContentIds) && i < std::size(kContentIds) + kTemplateClasses);
+      if (take_text(node)) return reading;
     }
   }
   // A page with one of the template's elements but no text in it has no text: another block
   // would be the wrong text.
-  if (found_any) return reading;
+  if (found_template_box) return reading;
 
   HtmlNode* best = nullptr;
   std::size_t best_size = 0;
@@ -368,7 +391,7 @@ ChapterReading ReadChapterPage(std::string_view utf8_page) {
     const std::size_t size = DirectTextSize(node);
     if (size > best_size) best = node, best_size = size;
   }
-  if (best != nullptr) reading.text = CleanText({best});
+  if (best != nullptr) take_text(best);
   return reading;
 }
 

@@ -67,12 +67,15 @@ Reading WithinMemory(Read read) {
 /// the parser, or memory ran out.
 IndexReading ReadFamilyIndex(std::string_view utf8_page);
 
-/// Title: the first h1 with text, trimmed ("" when none: the caller falls back to the link
-/// text). Text: the first of the template's content elements (ids "content", "chaptercontent",
-/// ..., classes "content", "read-content", "showtxt") that holds text, else (when the page has
-/// none of them) the div/article/section/td with the most direct text; turned into clean lines
-/// (see NodeLines and JoinCleanLines). "" when nothing is found; only `failure` when the page
-/// could not be read (as for ReadFamilyIndex).
+/// Title: the first h1 with text, trimmed, page notices removed ("" when none: the caller falls
+/// back to the link text). Text: the first of the content elements (the template's ids
+/// "content", "chaptercontent", ..., then other sites' "nr1", "nr", "txt", ...; classes
+/// "content", "read-content", "showtxt", then "txt", ...; then article elements) that holds
+/// text, else (when the page has none of the template's) the div/article/section/td with the
+/// most direct text; turned into clean lines (see NodeLines and JoinCleanLines), page notices
+/// cut (see page_notices.h). Next-page links and whether the page says the chapter goes on as
+/// ReadPageNotices finds them. "" when nothing is found; only `failure` when the page could not
+/// be read (as for ReadFamilyIndex).
 ChapterReading ReadFamilyChapter(std::string_view utf8_page);
 
 /// The record the book file gets for one chapter: title + "\r\n" + text.

@@ -15,6 +15,7 @@
 #include "engine/charset/page_charset.h"
 #include "engine/sites/ad_filter.h"
 #include "engine/sites/html_document.h"
+#include "engine/sites/page_notices.h"
 #include "text/ascii_case.h"
 
 namespace cuijian::sites {
@@ -318,8 +319,15 @@ ChapterReading ReadChapterWithRules(const SiteRules& rules, std::string_view utf
     ChapterReading reading;
     reading.failure = doc.Failure();
     if (!reading.failure.empty()) return reading;
-    reading.title = doc.Text(rules.chapter_title).value_or("");
-    reading.text = CleanText(doc.Nodes(rules.chapter_text), rules.drop_lines);
+    reading.title =
+        TitleWithoutPageNotice(doc.Text(rules.chapter_title).value_or(""), &reading.says_continued);
+    NoticeFreeText text = TextWithoutNotices(doc.Nodes(rules.chapter_text), rules.drop_lines);
+    reading.text = std::move(text.text);
+    PageNotices notices = ReadPageNotices(doc.Root());
+    reading.says_continued = reading.says_continued || text.continued || notices.says_continued;
+    reading.next_links = rules.chapter_next_page.empty()
+                             ? std::move(notices.next_links)
+                             : LinksOfNodes(doc.Nodes(rules.chapter_next_page));
     return reading;
   });
 }

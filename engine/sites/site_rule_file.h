@@ -69,7 +69,9 @@ bool HostMatches(const SiteRules& rules, std::string_view host);
 IndexReading ReadIndexWithRules(const SiteRules& rules, std::string_view utf8_page);
 
 /// Reads a chapter page with `rules`: title from chapter_title, text from the elements
-/// chapter_text selects as clean lines, lines holding a drop_lines entry left out. Empty parts
+/// chapter_text selects as clean lines, lines holding a drop_lines entry left out, page notices
+/// cut from both (see page_notices.h); next-page links from chapter_next_page when set, else
+/// the built-in ones, and whether the page says the chapter goes on. Empty parts
 /// when the expressions find nothing; only `failure` when the page could not be read (as for
 /// ReadIndexWithRules).
 ChapterReading ReadChapterWithRules(const SiteRules& rules, std::string_view utf8_page);
