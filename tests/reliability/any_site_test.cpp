@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -122,12 +123,13 @@ struct ServedSite {
     server.Load(site);
   }
 
-  // No page asked for twice, none the site lacks, none of the other site.
-  void ExpectPolitePageRequests() const {
+  // No page asked for twice, none the site lacks (but those `broken`), none of the other site.
+  void ExpectPolitePageRequests(const std::vector<std::string>& broken = {}) const {
     for (const auto& [target, count] : server.Counts()) {
       EXPECT_LE(count, 1) << target << " asked for " << count << " times";
     }
     for (const std::string& target : server.Unknown()) {
+      if (std::find(broken.begin(), broken.end(), target) != broken.end()) continue;
       ADD_FAILURE() << "asked for " << target << ", which the site's pages do not link as a "
                     << "list page or chapter page";
     }
@@ -377,6 +379,66 @@ SiteLayout LayoutNamed(const std::string& name) {
   ADD_FAILURE() << "no layout " << name;
   return {};
 }
+
+// A page of the site that answers 404: a chapter any of whose pages is missing fails whole and
+// leaves no shorter record; a list page that is missing ends the list there, and the chapters
+// read so far still come.
+struct BrokenPageCase {
+  std::string name;
+  std::string layout;
+  bool list_page;  // else a chapter page
+  int index;       // the list page (from 0), or the chapter (from 0)
+  int page;        // the chapter's page (from 0)
+};
+
+void PrintTo(const BrokenPageCase& broken, std::ostream* out) { *out << broken.name; }
+
+class AnySiteBrokenPageTest : public ::testing::TestWithParam<BrokenPageCase> {};
+
+TEST_P(AnySiteBrokenPageTest, FailsWhatItCannotReadWhole) {
+  const BrokenPageCase& c = GetParam();
+  ServedSite served(LayoutNamed(c.layout));
+  FixtureSite& site = served.site;
+  const std::string target = c.list_page ? site.list_paths.at(static_cast<std::size_t>(c.index))
+                                         : site.chapters.at(static_cast<std::size_t>(c.index))
+                                               .page_paths.at(static_cast<std::size_t>(c.page));
+  ASSERT_TRUE(site.BreakPage(target));
+  served.server.Load(site);
+  const TempFolder dir;
+  const TempFolder home;
+  const CliRun run =
+      RunCli({"--dir", dir.path(), "--encoding", "utf-8", site.start_url}, home.path());
+
+  EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
+  const std::string book =
+      testing::ReadWholeFile(dir.Child(BookFileNameFromUtf8(site.title, site.start_url)));
+  EXPECT_EQ(testing::StoryLines(book), site.ExpectedBook());
+  const std::vector<std::string> err = Lines(run.err);
+  if (c.list_page) {
+    const std::string url = served.server.base_url() + target;
+    EXPECT_TRUE(std::any_of(err.begin(), err.end(),
+                            [&url](const std::string& line) { return Contains(line, url); }))
+        << "the missing list page " << url << " is not named:\n"
+        << run.err;
+  } else {
+    std::string summary =
+        "cuijian-cli: " + std::to_string(site.ExpectedFailed().size()) + " chapters failed:";
+    for (const int k : site.ExpectedFailed()) summary += " " + std::to_string(k);
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.back(), summary);
+  }
+  served.ExpectPolitePageRequests({target});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sites, AnySiteBrokenPageTest,
+    ::testing::Values(BrokenPageCase{"ContinuationPageMissing", "MobileSite", false, 2, 1},
+                      BrokenPageCase{"LastContinuationPageMissing",
+                                     "QueryPagedListDashSplitChapters", false, 6, 2},
+                      BrokenPageCase{"FirstChapterPageMissing", "MobileSiteGbk", false, 4, 0},
+                      BrokenPageCase{"ListPageMissing", "MobileSite", true, 2, 0},
+                      BrokenPageCase{"SelectedListPageMissing", "SelectPagedList", true, 1, 0}),
+    [](const ::testing::TestParamInfo<BrokenPageCase>& info) { return info.param.name; });
 
 // --list reads every list page once and names the further ones, one "#" line each, between the
 // title and the chapters; it asks for no chapter page.

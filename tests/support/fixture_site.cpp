@@ -392,10 +392,12 @@ class SiteWriter {
     const int pages = std::max(1, (Count() + per_page - 1) / per_page);
     for (int k = 1; k <= pages; ++k) {
       const std::string path = ListPagePath(k);
+      site_.list_paths.push_back(path);
       if (k > 1) site_.further_list_urls.push_back(base_ + path);
       const auto from = shown.begin() + std::min<std::ptrdiff_t>((k - 1) * per_page, Count());
       const auto to = shown.begin() + std::min<std::ptrdiff_t>(k * per_page, Count());
       const std::vector<int> entries(from, to);
+      for (const int n : entries) site_.chapters[static_cast<std::size_t>(n - 1)].list_page = k;
       std::string body =
           "<div class=\"bookinfo\"><h1>" + layout_.title + "</h1><p>作者：林间客</p></div>\n";
       if (k == 1 && layout_.latest > 0) {
@@ -506,7 +508,7 @@ void PrintTo(SiteCharset charset, std::ostream* out) {
 std::string FixtureSite::ExpectedBook() const {
   std::string book;
   for (const FixtureChapter& chapter : chapters) {
-    if (chapter.placeholder) continue;
+    if (chapter.placeholder || chapter.broken || !chapter.listed) continue;
     book += chapter.title + "\r\n";
     for (const std::string& line : chapter.lines) book += line + "\r\n";
   }
@@ -516,9 +518,23 @@ std::string FixtureSite::ExpectedBook() const {
 std::vector<int> FixtureSite::ExpectedFailed() const {
   std::vector<int> failed;
   for (const FixtureChapter& chapter : chapters) {
-    if (chapter.placeholder) failed.push_back(chapter.number);
+    if (chapter.listed && (chapter.placeholder || chapter.broken)) failed.push_back(chapter.number);
   }
   return failed;
+}
+
+bool FixtureSite::BreakPage(const std::string& target) {
+  if (pages.erase(target) == 0) return false;
+  const auto list = std::find(list_paths.begin(), list_paths.end(), target);
+  for (FixtureChapter& chapter : chapters) {
+    if (list != list_paths.end()) {
+      chapter.listed = chapter.listed && chapter.list_page < list - list_paths.begin() + 1;
+    } else if (std::find(chapter.page_paths.begin(), chapter.page_paths.end(), target) !=
+               chapter.page_paths.end()) {
+      chapter.broken = true;
+    }
+  }
+  return true;
 }
 
 std::vector<std::string> FixtureSite::AllAds() const {

@@ -144,6 +144,9 @@ struct FixtureChapter {
   std::vector<std::string> lines;       ///< its story lines across all pages (UTF-8)
   std::vector<std::string> ads;         ///< every ad line or glued ad piece put into its pages
   bool placeholder = false;
+  int list_page = 1;    ///< the list page that shows it, from 1
+  bool broken = false;  ///< one of its pages is gone (BreakPage): it must fail
+  bool listed = true;   ///< its list page is there: false after BreakPage of that list page
 };
 
 /// A site rendered from a SiteLayout.
@@ -155,15 +158,23 @@ struct FixtureSite {
   std::string start_url;  ///< the address a reader pastes
   /// The list pages after the first (full addresses), in the order they follow each other.
   std::vector<std::string> further_list_urls;
+  /// Every list page's request target, the first first.
+  std::vector<std::string> list_paths;
   std::vector<FixtureChapter> chapters;  ///< in reading order
   /// Links on the pages that lead off the site; none may be asked for.
   std::vector<std::string> off_site_urls;
 
-  /// The book every whole download must give, in the form StoryLines gives: per chapter that is
-  /// no placeholder, its title, then its story lines, each ended with "\r\n" (UTF-8).
+  /// The book every download must give, in the form StoryLines gives: per chapter that is
+  /// listed, no placeholder and not broken, its title, then its story lines, each ended with
+  /// "\r\n" (UTF-8).
   std::string ExpectedBook() const;
-  /// The reading-order numbers of the chapters that must fail (the placeholders), ascending.
+  /// The reading-order numbers of the listed chapters that must fail (placeholders and broken
+  /// ones), ascending.
   std::vector<int> ExpectedFailed() const;
+  /// Takes the page at `target` off the site (it answers 404 from then on): a chapter page
+  /// breaks its chapter; a list page leaves the chapters it and the pages after it show out of
+  /// the book. False when the site has no such page.
+  bool BreakPage(const std::string& target);
   /// Every ad line or piece put into any page, each once.
   std::vector<std::string> AllAds() const;
 };

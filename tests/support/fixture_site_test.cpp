@@ -115,6 +115,21 @@ TEST(FixtureSiteTest, ChapterPageAddressForms) {
   }
 }
 
+TEST(FixtureSiteTest, BrokenPagesTakeTheirChaptersOutOfTheBook) {
+  FixtureSite site = MakeFixtureSite(Mobile(SiteCharset::kUtf8), kBase, kOther);
+  ASSERT_EQ(site.list_paths.size(), 3u);
+  EXPECT_TRUE(site.BreakPage("/book/3141/5002_3.html"));
+  EXPECT_FALSE(site.BreakPage("/book/3141/5002_3.html"));
+  EXPECT_EQ(site.ExpectedFailed(), (std::vector<int>{2, 7}));
+  EXPECT_EQ(site.ExpectedBook().find(site.chapters[1].title), std::string::npos);
+  // List page 3 shows chapter 7, the placeholder: it leaves the book and the failed chapters.
+  EXPECT_TRUE(site.BreakPage(site.list_paths[2]));
+  EXPECT_EQ(site.ExpectedFailed(), std::vector<int>{2});
+  EXPECT_TRUE(site.BreakPage(site.list_paths[1]));
+  EXPECT_EQ(site.ExpectedBook().find(site.chapters[3].title), std::string::npos);
+  EXPECT_NE(site.ExpectedBook().find(site.chapters[2].title), std::string::npos);
+}
+
 TEST(FixtureServerTest, ServesByTargetAndCountsEveryRequest) {
   SiteLayout layout;
   layout.chapters = 2;
