@@ -281,7 +281,7 @@ class SiteWriter {
       case ListShape::kUl:
       case ListShape::kOl: {
         const bool ul = layout_.list == ListShape::kUl;
-        block = ul ? "<ul class=\"chapter\"" + id + ">\n" : "<ol id=\"chapterlist\">\n";
+        block = (ul ? "<ul class=\"chapter\"" : "<ol class=\"chapterlist\"") + id + ">\n";
         for (int n : numbers) block += "<li>" + entry(n) + "</li>\n";
         return block + (ul ? "</ul>\n" : "</ol>\n");
       }

@@ -19,7 +19,7 @@ namespace cuijian::testing {
 enum class ListShape {
   kDl,          ///< <dl><dd><a>
   kUl,          ///< <ul class="chapter"><li><a>
-  kOl,          ///< <ol id="chapterlist"><li><a>
+  kOl,          ///< <ol class="chapterlist"><li><a>
   kDivLinks,    ///< a bare run of <a> in <div class="listmain">
   kDivSpans,    ///< <div class="mulu"><span><a>
   kTable,       ///< <table>, four <td><a> to a row, read row by row
