@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -319,15 +320,20 @@ std::vector<SiteLayout> Layouts() {
 
 class AnySiteTest : public ::testing::TestWithParam<SiteLayout> {};
 
-TEST_P(AnySiteTest, DownloadsWholeAndCleanWithNoRuleFile) {
-  ServedSite served(GetParam());
+// Downloads `layout`'s site with `options` and checks everything a whole and clean download
+// promises: the exit status and the last status line, the book's story lines, no ad line, each
+// placeholder a failed chapter named with its reason, and polite requests.
+void ExpectWholeAndClean(const SiteLayout& layout, const std::vector<std::string>& options = {}) {
+  ServedSite served(layout);
   ASSERT_NE(served.server.port(), 0);
   ASSERT_NE(served.other.port(), 0);
   const FixtureSite& site = served.site;
   const TempFolder dir;
   const TempFolder home;
-  const CliRun run =
-      RunCli({"--dir", dir.path(), "--encoding", "utf-8", site.start_url}, home.path());
+  std::vector<std::string> args = {"--dir", dir.path(), "--encoding", "utf-8"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back(site.start_url);
+  const CliRun run = RunCli(args, home.path());
 
   const std::vector<int> failed = site.ExpectedFailed();
   EXPECT_EQ(run.exit_status, failed.empty() ? 0 : 1) << run.out << run.err;
@@ -353,7 +359,7 @@ TEST_P(AnySiteTest, DownloadsWholeAndCleanWithNoRuleFile) {
     ASSERT_FALSE(err.empty());
     EXPECT_EQ(err.back(), summary);
   }
-  for (const auto& [number, kind] : GetParam().placeholders) {
+  for (const auto& [number, kind] : layout.placeholders) {
     const std::string& url = site.chapters[static_cast<std::size_t>(number - 1)].url;
     bool named = false;
     for (const std::string& line : err) {
@@ -367,6 +373,8 @@ TEST_P(AnySiteTest, DownloadsWholeAndCleanWithNoRuleFile) {
   served.ExpectPolitePageRequests();
 }
 
+TEST_P(AnySiteTest, DownloadsWholeAndCleanWithNoRuleFile) { ExpectWholeAndClean(GetParam()); }
+
 INSTANTIATE_TEST_SUITE_P(Sites, AnySiteTest, ::testing::ValuesIn(Layouts()),
                          [](const ::testing::TestParamInfo<SiteLayout>& info) {
                            return info.param.name;
@@ -378,6 +386,54 @@ SiteLayout LayoutNamed(const std::string& name) {
   }
   ADD_FAILURE() << "no layout " << name;
   return {};
+}
+
+// With pages asked for four at once, a chapter's pages still come one after another in its
+// turn: the same book, each page once.
+TEST(AnySiteJobsTest, MobileSiteWithFourJobs) {
+  ExpectWholeAndClean(LayoutNamed("MobileSiteWithAdsAndPlaceholderGbk"), {"--jobs", "4"});
+}
+
+// A placeholder chapter is asked for again by --update, and only it: once its text is there,
+// the book is whole.
+TEST(AnySiteUpdateTest, AsksForThePlaceholderChapterAgain) {
+  const SiteLayout layout = LayoutNamed("MobileSiteWithAdsAndPlaceholderGbk");
+  ASSERT_EQ(layout.placeholders.size(), 1u);
+  const int placeholder = layout.placeholders.begin()->first;
+  ServedSite served(layout);
+  const TempFolder dir;
+  const TempFolder home;
+  const std::vector<std::string> args = {"--dir", dir.path(), "--encoding", "utf-8",
+                                         served.site.start_url};
+  const CliRun first = RunCli(args, home.path());
+  ASSERT_EQ(first.exit_status, 1) << first.out << first.err;
+
+  // The chapter's text arrives on the site.
+  SiteLayout typed = layout;
+  typed.placeholders.clear();
+  const FixtureSite whole =
+      testing::MakeFixtureSite(typed, served.server.base_url(), served.other.base_url());
+  served.server.Load(whole);
+  const std::map<std::string, int> before = served.server.Counts();
+  std::vector<std::string> update = args;
+  update.insert(update.begin(), "--update");
+  const CliRun second = RunCli(update, home.path());
+  EXPECT_EQ(second.exit_status, 0) << second.out << second.err;
+  const std::string book =
+      testing::ReadWholeFile(dir.Child(BookFileNameFromUtf8(whole.title, whole.start_url)));
+  EXPECT_EQ(testing::StoryLines(book), whole.ExpectedBook());
+
+  // Asked for again: the list pages and the chapter that was a placeholder, nothing else.
+  std::map<std::string, int> asked = served.server.Counts();
+  for (const auto& [target, count] : before) asked[target] -= count;
+  std::erase_if(asked, [](const auto& entry) { return entry.second == 0; });
+  std::map<std::string, int> expected;
+  for (const std::string& path : whole.list_paths) expected[path] = 1;
+  for (const std::string& path :
+       whole.chapters[static_cast<std::size_t>(placeholder - 1)].page_paths) {
+    expected[path] = 1;
+  }
+  EXPECT_EQ(asked, expected);
 }
 
 // A page of the site that answers 404: a chapter any of whose pages is missing fails whole and
