@@ -57,10 +57,14 @@ std::string PlaceholderText(Placeholder kind) {
 std::string_view TrimmedLine(std::string_view text) {
   static constexpr std::string_view kNbsp = "\xC2\xA0";
   static constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";
+  // "&ensp;" and "&emsp;" indents, which a book keeps as the page shows them.
+  static constexpr std::string_view kEnSpace = "\xE2\x80\x82";
+  static constexpr std::string_view kEmSpace = "\xE2\x80\x83";
   for (bool trimmed = true; trimmed;) {
     trimmed = false;
     for (std::string_view blank : {std::string_view(" "), std::string_view("\t"),
-                                   std::string_view("\r"), kNbsp, kIdeographicSpace}) {
+                                   std::string_view("\r"), kNbsp, kIdeographicSpace, kEnSpace,
+                                   kEmSpace}) {
       while (text.starts_with(blank)) {
         text.remove_prefix(blank.size());
         trimmed = true;
