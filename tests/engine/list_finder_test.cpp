@@ -173,6 +173,17 @@ std::vector<ListCase> ListCases() {
             "<h3>最新章节</h3><ul class=\"chapter\">" + Lis(6, 10) +
                 "</ul><h3>全部章节</h3><ul class=\"chapter\">" + Lis(1, 10) + "</ul>",
             10, "ul.chapter"),
+      {"LatestBlockKnownOnlyByItsHeading",
+       SitePage("<h3>《某书》最新章节</h3><ul class=\"chapter\">"
+                "<li><a href=\"/book/123/0996.html\">第96章</a></li>"
+                "<li><a href=\"/book/123/0997.html\">第97章</a></li></ul>"
+                "<h3>章节列表</h3><ul class=\"chapter\">" +
+                Lis(1, 20) + "</ul>"),
+       std::string(kBookUrl),
+       "某书",
+       20,
+       {Title(1), Href(1)},
+       {Title(20), Href(20)}},
       {"LatestBlockNewestFirstOnAPagedList",
        SitePage("<h3>最新章节</h3><ul class=\"chapter\">" + Lis(1000, 996) +
                 "</ul><h3>章节列表</h3><ul class=\"chapter\">" + Lis(1, 20) +
