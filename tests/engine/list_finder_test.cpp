@@ -197,6 +197,45 @@ std::vector<ListCase> ListCases() {
        {},
        {"/book/123/index_2.html"},
        "ul.chapter"},
+      {"DlOfOtherBooksBesideTheList",
+       SitePage("<dl><dt>热门小说</dt>" +
+                [] {
+                  std::string dds;
+                  for (int n = 300; n < 315; ++n) {
+                    dds += "<dd><a href=\"/book/" + std::to_string(n) + "/\">热书" +
+                           std::to_string(n) + "</a></dd>";
+                  }
+                  return dds;
+                }() +
+                "</dl><ul class=\"chapter\">" + Lis(1, 6) + "</ul>"),
+       std::string(kBookUrl),
+       "某书",
+       6,
+       {Title(1), Href(1)},
+       {Title(6), Href(6)},
+       {},
+       {},
+       "ul.chapter"},
+      {"OtherBooksLatestChaptersLose",
+       SitePage("<div class=\"hot\">" +
+                [] {
+                  std::string links;
+                  for (int n = 1; n <= 20; ++n) {
+                    links += "<p><a href=\"/book/" + std::to_string(400 + n) + "/" +
+                             std::to_string(9000 + n) + ".html\">第" + std::to_string(500 + n) +
+                             "章 别处</a></p>";
+                  }
+                  return links;
+                }() +
+                "</div><ul class=\"chapter\">" + Lis(1, 6) + "</ul>"),
+       std::string(kBookUrl),
+       "某书",
+       6,
+       {Title(1), Href(1)},
+       {Title(6), Href(6)},
+       {},
+       {},
+       "ul.chapter"},
       {"CountdownArabic",
        SitePage("<ul class=\"chapter\">" + Lis(10, 1) + "</ul>"),
        std::string(kBookUrl),
