@@ -296,7 +296,14 @@ IndexReading ReadPage(std::string_view utf8_page, std::string_view page_url) {
     }
     const bool holds_more =
         held * 2 >= family_urls.size() && found_urls.size() > family_urls.size();
-    const bool far_better = found.score > 3 * std::max(JudgeList(links, family_members).score, 1.0);
+    // Only a list of chapter-like links beats a dl whose links are mostly not.
+    const auto chapter_like = [&links](const std::vector<std::size_t>& members) {
+      std::size_t count = 0;
+      for (std::size_t i : members) count += links[i].chapter_like;
+      return count * 2 >= members.size();
+    };
+    const bool far_better = !chapter_like(family_members) && chapter_like(found.members) &&
+                            found.score > 3 * std::max(JudgeList(links, family_members).score, 1.0);
     template_list = !holds_more && !far_better;
   }
 
