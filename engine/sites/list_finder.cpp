@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -252,22 +253,26 @@ std::string BookNameIn(std::string text) {
 }
 
 // The title of a page that is not of the template: the book-name meta first (a heading there
-// often names the list), then a heading's book name, then og:title.
+// often names the list), then a heading's book name, then og:title, then any heading.
 std::string AnyPageTitle(const HtmlDocument& doc) {
-  for (std::string_view xpath : {"//meta[@property='og:novel:book_name']/@content",
-                                 "//meta[@name='og:novel:book_name']/@content"}) {
-    for (HtmlNode* node : doc.Nodes(xpath)) {
-      std::string title = InlineText(node);
-      if (!title.empty()) return title;
+  const auto first = [&doc](std::initializer_list<std::string_view> xpaths, bool headings) {
+    for (std::string_view xpath : xpaths) {
+      for (HtmlNode* node : doc.Nodes(xpath)) {
+        std::string title = headings ? BookNameIn(InlineText(node)) : InlineText(node);
+        if (!title.empty()) return title;
+      }
     }
+    return std::string();
+  };
+  std::string title = first({"//meta[@property='og:novel:book_name']/@content",
+                             "//meta[@name='og:novel:book_name']/@content"},
+                            false);
+  if (title.empty()) title = first({"//h1", "//h2"}, true);
+  if (title.empty()) {
+    title = first({"//meta[@property='og:title']/@content", "//meta[@name='og:title']/@content"},
+                  false);
   }
-  for (std::string_view xpath : {"//h1", "//h2"}) {
-    for (HtmlNode* node : doc.Nodes(xpath)) {
-      std::string title = BookNameIn(InlineText(node));
-      if (!title.empty()) return title;
-    }
-  }
-  return FamilyTitle(doc);
+  return title.empty() ? FamilyTitle(doc) : title;
 }
 
 IndexReading ReadPage(std::string_view utf8_page, std::string_view page_url) {

@@ -107,9 +107,10 @@ class PageAddress {
  public:
   explicit PageAddress(std::string_view page_url) {
     std::optional<std::string> url = ResolveUrl(page_url, "");
-    if (!url || !OriginOf(*url)) url = std::string(kUnknownPage);
+    std::optional<UrlParts> parts;
+    if (url && OriginOf(*url)) parts = ParseUrl(WithoutFragment(*url));
+    if (!parts) url = std::string(kUnknownPage), parts = ParseUrl(kUnknownPage);
     url_ = WithoutFragment(*url);
-    const std::optional<UrlParts> parts = ParseUrl(url_);
     site_ = SiteOf(parts->host);
     const std::size_t folder_end = FolderEnd(parts->path);
     const std::string_view file = std::string_view(parts->path).substr(folder_end);
