@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -252,22 +253,26 @@ std::string BookNameIn(std::string text) {
 }
 
 // The title of a page that is not of the template: the book-name meta first (a heading there
-// often names the list), then a heading's book name, then og:title.
+// often names the list), then a heading's book name, then og:title, then any heading.
 std::string AnyPageTitle(const HtmlDocument& doc) {
-  for (std::string_view xpath : {"//meta[@property='og:novel:book_name']/@content",
-                                 "//meta[@name='og:novel:book_name']/@content"}) {
-    for (HtmlNode* node : doc.Nodes(xpath)) {
-      std::string title = InlineText(node);
-      if (!title.empty()) return title;
+  const auto first = [&doc](std::initializer_list<std::string_view> xpaths, bool headings) {
+    for (std::string_view xpath : xpaths) {
+      for (HtmlNode* node : doc.Nodes(xpath)) {
+        std::string title = headings ? BookNameIn(InlineText(node)) : InlineText(node);
+        if (!title.empty()) return title;
+      }
     }
+    return std::string();
+  };
+  std::string title = first({"//meta[@property='og:novel:book_name']/@content",
+                             "//meta[@name='og:novel:book_name']/@content"},
+                            false);
+  if (title.empty()) title = first({"//h1", "//h2"}, true);
+  if (title.empty()) {
+    title = first({"//meta[@property='og:title']/@content", "//meta[@name='og:title']/@content"},
+                  false);
   }
-  for (std::string_view xpath : {"//h1", "//h2"}) {
-    for (HtmlNode* node : doc.Nodes(xpath)) {
-      std::string title = BookNameIn(InlineText(node));
-      if (!title.empty()) return title;
-    }
-  }
-  return FamilyTitle(doc);
+  return title.empty() ? FamilyTitle(doc) : title;
 }
 
 IndexReading ReadPage(std::string_view utf8_page, std::string_view page_url) {
@@ -296,7 +301,14 @@ IndexReading ReadPage(std::string_view utf8_page, std::string_view page_url) {
     }
     const bool holds_more =
         held * 2 >= family_urls.size() && found_urls.size() > family_urls.size();
-    const bool far_better = found.score > 3 * std::max(JudgeList(links, family_members).score, 1.0);
+    // Only a list of chapter-like links beats a dl whose links are mostly not.
+    const auto chapter_like = [&links](const std::vector<std::size_t>& members) {
+      std::size_t count = 0;
+      for (std::size_t i : members) count += links[i].chapter_like;
+      return count * 2 >= members.size();
+    };
+    const bool far_better = !chapter_like(family_members) && chapter_like(found.members) &&
+                            found.score > 3 * std::max(JudgeList(links, family_members).score, 1.0);
     template_list = !holds_more && !far_better;
   }
 

@@ -107,9 +107,10 @@ class PageAddress {
  public:
   explicit PageAddress(std::string_view page_url) {
     std::optional<std::string> url = ResolveUrl(page_url, "");
-    if (!url || !OriginOf(*url)) url = std::string(kUnknownPage);
+    std::optional<UrlParts> parts;
+    if (url && OriginOf(*url)) parts = ParseUrl(WithoutFragment(*url));
+    if (!parts) url = std::string(kUnknownPage), parts = ParseUrl(kUnknownPage);
     url_ = WithoutFragment(*url);
-    const std::optional<UrlParts> parts = ParseUrl(url_);
     site_ = SiteOf(parts->host);
     const std::size_t folder_end = FolderEnd(parts->path);
     const std::string_view file = std::string_view(parts->path).substr(folder_end);
@@ -137,13 +138,26 @@ class PageAddress {
   // folder when the page is a folder's index.
   bool NearPage(const UrlParts& parts) const {
     if (!folder_.empty() && parts.path.starts_with(folder_) && parts.path != folder_) return true;
-    const std::vector<std::string> runs = IdRuns(parts.path + "?" + parts.query);
-    return std::any_of(runs.begin(), runs.end(), [this](const std::string& run) {
-      return std::find(ids_.begin(), ids_.end(), run) != ids_.end();
-    });
+    return HasIdRun(parts.path) || HasIdRun(parts.query);
   }
 
  private:
+  // Whether one of the page's id runs is a digit run of `text`.
+  bool HasIdRun(std::string_view text) const {
+    for (std::size_t i = 0; i < text.size();) {
+      if (!IsAsciiDigit(text[i])) {
+        ++i;
+        continue;
+      }
+      std::size_t end = i;
+      while (end < text.size() && IsAsciiDigit(text[end])) ++end;
+      const std::string_view run = text.substr(i, end - i);
+      if (std::find(ids_.begin(), ids_.end(), run) != ids_.end()) return true;
+      i = end;
+    }
+    return false;
+  }
+
   static std::string WithoutFragment(std::string url) {
     const std::size_t hash = url.find('#');
     if (hash != std::string::npos) url.resize(hash);
@@ -186,7 +200,8 @@ PageLink Judge(HtmlNode* node, ChapterLink link, PageAddress& page) {
     found.shape = parts->path.substr(0, folder_end) + "|" +
                   DigitShape(std::string_view(parts->path).substr(folder_end));
     if (parts->has_query) found.shape += "?" + DigitShape(parts->query);
-    found.id = LastNumber(parts->path + "?" + parts->query);
+    found.id = LastNumber(parts->query);
+    if (!found.id) found.id = LastNumber(parts->path);
   }
   found.number = ChapterNumber(link.text);
   found.chapter_like = found.number.has_value() || LooksLikeChapterTitle(link.text);
@@ -229,38 +244,41 @@ PageLinks GatherPageLinks(HtmlNode* root, const std::vector<HtmlNode*>& family_e
   PageLinks gathered;
   gathered.page_url = page.Url();
   const std::unordered_set<const HtmlNode*> family(family_entries.begin(), family_entries.end());
-  std::unordered_map<const HtmlNode*, std::size_t> counts;  // links under an element
-  std::vector<std::size_t> open{0};
+  // Per open element: the links under it so far, and where its links start among those still
+  // without a container. An element that closes as a list container takes all of those.
+  struct Open {
+    std::size_t links;
+    std::size_t pending_from;
+  };
+  std::vector<Open> open;
+  std::vector<std::size_t> pending;
   WalkElements(
       root,
       [&](HtmlNode* node) {
-        std::size_t own = 0;
+        open.push_back({0, pending.size()});
         if (Named(node, "a")) {
           if (std::optional<ChapterLink> link = LinkOf(node)) {
             gathered.links.push_back(Judge(node, std::move(*link), page));
             gathered.links.back().in_family_list = family.contains(node);
-            own = 1;
+            pending.push_back(gathered.links.size() - 1);
+            open.back().links = 1;
           }
         } else if (Named(node, "select")) {
           gathered.selects.push_back(node);
         }
-        open.push_back(own);
       },
       [&](HtmlNode* node) {
-        const std::size_t count = open.back();
+        const Open closed = open.back();
         open.pop_back();
-        if (count > 0) counts[node] = count;
-        open.back() += count;
+        if (!open.empty()) open.back().links += closed.links;
+        const bool container = closed.links > 0 && (Named(node, "body") || node == root ||
+                                                    (closed.links > 1 && !IsEntryElement(node)));
+        if (!container) return;
+        for (std::size_t k = closed.pending_from; k < pending.size(); ++k) {
+          gathered.links[pending[k]].container = node;
+        }
+        pending.resize(closed.pending_from);
       });
-  for (PageLink& link : gathered.links) {
-    HtmlNode* node = link.node;
-    while (IsElement(node->parent) && !Named(node->parent, "body") &&
-           (node == link.node || IsEntryElement(node) || !counts.contains(node) ||
-            counts.at(node) <= 1)) {
-      node = node->parent;
-    }
-    link.container = node;
-  }
   return gathered;
 }
 

@@ -173,6 +173,17 @@ std::vector<ListCase> ListCases() {
             "<h3>最新章节</h3><ul class=\"chapter\">" + Lis(6, 10) +
                 "</ul><h3>全部章节</h3><ul class=\"chapter\">" + Lis(1, 10) + "</ul>",
             10, "ul.chapter"),
+      {"LatestBlockKnownOnlyByItsHeading",
+       SitePage("<h3>《某书》最新章节</h3><ul class=\"chapter\">"
+                "<li><a href=\"/book/123/0996.html\">第96章</a></li>"
+                "<li><a href=\"/book/123/0997.html\">第97章</a></li></ul>"
+                "<h3>章节列表</h3><ul class=\"chapter\">" +
+                Lis(1, 20) + "</ul>"),
+       std::string(kBookUrl),
+       "某书",
+       20,
+       {Title(1), Href(1)},
+       {Title(20), Href(20)}},
       {"LatestBlockNewestFirstOnAPagedList",
        SitePage("<h3>最新章节</h3><ul class=\"chapter\">" + Lis(1000, 996) +
                 "</ul><h3>章节列表</h3><ul class=\"chapter\">" + Lis(1, 20) +
@@ -185,6 +196,45 @@ std::vector<ListCase> ListCases() {
        {Title(20), Href(20)},
        {},
        {"/book/123/index_2.html"},
+       "ul.chapter"},
+      {"DlOfOtherBooksBesideTheList",
+       SitePage("<dl><dt>热门小说</dt>" +
+                [] {
+                  std::string dds;
+                  for (int n = 300; n < 315; ++n) {
+                    dds += "<dd><a href=\"/book/" + std::to_string(n) + "/\">热书" +
+                           std::to_string(n) + "</a></dd>";
+                  }
+                  return dds;
+                }() +
+                "</dl><ul class=\"chapter\">" + Lis(1, 6) + "</ul>"),
+       std::string(kBookUrl),
+       "某书",
+       6,
+       {Title(1), Href(1)},
+       {Title(6), Href(6)},
+       {},
+       {},
+       "ul.chapter"},
+      {"OtherBooksLatestChaptersLose",
+       SitePage("<div class=\"hot\">" +
+                [] {
+                  std::string links;
+                  for (int n = 1; n <= 20; ++n) {
+                    links += "<p><a href=\"/book/" + std::to_string(400 + n) + "/" +
+                             std::to_string(9000 + n) + ".html\">第" + std::to_string(500 + n) +
+                             "章 别处</a></p>";
+                  }
+                  return links;
+                }() +
+                "</div><ul class=\"chapter\">" + Lis(1, 6) + "</ul>"),
+       std::string(kBookUrl),
+       "某书",
+       6,
+       {Title(1), Href(1)},
+       {Title(6), Href(6)},
+       {},
+       {},
        "ul.chapter"},
       {"CountdownArabic",
        SitePage("<ul class=\"chapter\">" + Lis(10, 1) + "</ul>"),
