@@ -174,11 +174,11 @@ TEST_F(CliSitesTest, BadRuleFileOnTheCommandLineExitsTwo) {
 
 // The user's rule folder: a file with a mistake is skipped with a warning, and a good one for the
 // index's host reads the book (here differently from the built-in rules: its own title element,
-// and an advert line dropped).
+// and a line of the author's dropped).
 TEST_F(CliSitesTest, RuleFolderFilesAreUsedByHostAndBadOnesSkipped) {
   site_.Serve("/b/1.html",
               "<html><body><div class=\"title\">第一章 正题</div>\n"
-              "<div class=\"txt\">　　正文一。<br/>本站广告：请收藏本站<br/>"
+              "<div class=\"txt\">　　正文一。<br/>作者有话说：明天加更<br/>"
               "　　正文二。</div></body></html>");
   site_.Serve("/b/index.html",
               "<html><body><h1>某书</h1><div id=\"list\"><dl><dt>正文</dt>"
@@ -199,12 +199,12 @@ TEST_F(CliSitesTest, RuleFolderFilesAreUsedByHostAndBadOnesSkipped) {
   EXPECT_EQ(built_in.exit_status, 0);
   EXPECT_EQ(built_in.err, warning);
   EXPECT_EQ(ReadWholeFile(dir_.Child("某书.txt")),
-            "链接名\r\n　　正文一。\r\n本站广告：请收藏本站\r\n　　正文二。\r\n");
+            "链接名\r\n　　正文一。\r\n作者有话说：明天加更\r\n　　正文二。\r\n");
 
   const std::string good =
       WriteFile(folder + "/b_good.toml",
                 RuleFileText("[\"localhost\", \"127.0.0.1\"]", "//div[@class='title']",
-                             "//div[@class='txt']", "drop_lines = [\"本站广告\"]\n"));
+                             "//div[@class='txt']", "drop_lines = [\"作者有话说\"]\n"));
   const CliRun by_rules = RunCli(args, env);
   EXPECT_EQ(by_rules.exit_status, 0);
   EXPECT_EQ(by_rules.out, "某书 1/1 => 第一章 正题\n某书=> 下载完成\n");
