@@ -18,6 +18,7 @@ targets=(
   "job_fuzzer 8192"
   "charset_fuzzer 16384"
   "family_page_fuzzer 16384"
+  "chapter_pages_fuzzer 16384"
 )
 
 work="$(mktemp -d)"
