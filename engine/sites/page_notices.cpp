@@ -69,9 +69,6 @@ bool IsBlankChar(std::string_view c) {
          c == kIdeographicSpace;
 }
 
-// `text` without blanks (ASCII, NBSP, U+3000) at either end.
-std::string_view TrimAll(std::string_view text) { return TrimBlanks(text); }
-
 // Whether every character of `text` is a blank or one of `set`.
 template <std::size_t N>
 bool OnlyBlanksAnd(std::string_view text, const std::string_view (&set)[N]) {
@@ -109,9 +106,22 @@ std::string_view DropLeading(std::string_view text, const std::string_view (&set
   return text;
 }
 
-// Where the first phrase of kContinuedPhrases starts in `text`.
+// Where the first phrase of kContinuedPhrases starts in `text`; in a short text also where
+// "下一页" starts when "继续阅读" follows it with something between ("请点击【下一页】继续阅读").
 std::optional<std::size_t> FindContinuedPhrase(std::string_view text) {
   std::optional<std::size_t> first;
+  if (CharCount(text) <= 40) {
+    constexpr std::string_view kNextPage[] = {"下一页", "下一頁", "下页", "下頁"};
+    constexpr std::string_view kReadOn[] = {"继续阅读", "繼續閱讀"};
+    for (std::string_view next : kNextPage) {
+      const std::size_t at = text.find(next);
+      if (at == std::string_view::npos) continue;
+      for (std::string_view read_on : kReadOn) {
+        if (text.find(read_on, at + next.size()) != std::string_view::npos) first = at;
+      }
+      if (first) break;
+    }
+  }
   for (std::string_view phrase : kContinuedPhrases) {
     for (std::size_t at = text.find(phrase); at != std::string_view::npos;
          at = text.find(phrase, at + 1)) {
@@ -192,6 +202,9 @@ std::optional<PageCount> NumberedCountAt(std::string_view text, std::size_t at) 
   PageCount count{at};
   if (!Take(text, at, "第")) return std::nullopt;
   SkipBlanks(text, at);
+  // "第(1/3)页" brackets the numbers.
+  const bool bracketed = Take(text, at, "(") || Take(text, at, "（");
+  if (bracketed) SkipBlanks(text, at);
   const std::optional<int> page = TakeNumber(text, at);
   if (!page || *page < 1) return std::nullopt;
   SkipBlanks(text, at);
@@ -200,11 +213,13 @@ std::optional<PageCount> NumberedCountAt(std::string_view text, std::size_t at) 
     SkipBlanks(text, at);
     const std::optional<int> pages = TakeNumber(text, at);
     SkipBlanks(text, at);
+    if (bracketed && !Take(text, at, ")") && !Take(text, at, "）")) return std::nullopt;
+    SkipBlanks(text, at);
     if (!pages || *page > *pages || !TakePageWord(text, at)) return std::nullopt;
     count.end = at, count.pages = *pages;
     return count;
   }
-  if (!TakePageWord(text, at)) return std::nullopt;
+  if (bracketed || !TakePageWord(text, at)) return std::nullopt;
   count.end = at;
   // An optional total: "/共3页", "，共3页", " 共3页".
   std::size_t more = at;
@@ -262,8 +277,14 @@ std::string KeptBefore(std::string_view line, std::string_view trimmed, std::siz
 // Elements whose content a reader does not see as the page's text; a page select's options
 // ("第1/3页" on every page) say nothing about the page they are on.
 bool IsSkippedElement(std::string_view name) {
-  return name == "script" || name == "style" || name == "noscript" || name == "iframe" ||
-         name == "template" || name == "textarea" || name == "select";
+  constexpr std::string_view kSkipped[] = {"script",   "style",    "noscript", "iframe",
+                                           "template", "textarea", "select"};
+  return std::any_of(std::begin(kSkipped), std::end(kSkipped),
+                     [name](std::string_view skipped) { return EqualsAsciiNoCase(name, skipped); });
+}
+
+std::string_view NameOf(const xmlNode* node) {
+  return node->name == nullptr ? std::string_view() : reinterpret_cast<const char*>(node->name);
 }
 
 bool IsUsableHref(std::string_view href) {
@@ -295,7 +316,7 @@ bool RelIsNext(std::string_view rel) {
 
 // Whether a piece of a page's text (one line of a text node) says the chapter goes on.
 bool PieceSaysContinued(std::string_view piece) {
-  piece = TrimAll(piece);
+  piece = TrimBlanks(piece);
   if (piece.empty()) return false;
   if (FindContinuedPhrase(piece)) return CutPageNotice(piece).continued;
   if (CharCount(piece) > 80) return false;
@@ -342,7 +363,7 @@ NextLabel NextLinkLabel(std::string_view text) {
 }
 
 NoticeCut CutPageNotice(std::string_view line) {
-  const std::string_view trimmed = TrimAll(line);
+  const std::string_view trimmed = TrimBlanks(line);
   if (trimmed.empty()) return {std::string(line)};
   // "-->>" and the like: the arrow that points at the next-page link.
   constexpr std::string_view kArrowLine[] = {"-", "—", "=", ">", "》", "→", "＞"};
@@ -385,7 +406,7 @@ NoticeCut CutPageNotice(std::string_view line) {
 }
 
 std::string TitleWithoutPageNotice(std::string_view title, bool* continued) {
-  std::string_view rest = TrimAll(title);
+  std::string_view rest = TrimBlanks(title);
   for (int round = 0; round < 2; ++round) {
     std::optional<PageCount> count;
     std::size_t cut = 0;
@@ -442,7 +463,7 @@ NoticeFreeText TextWithoutNotices(const std::vector<HtmlNode*>& nodes,
         continue;
       }
       result.continued = result.continued || cut.continued;
-      if (!TrimAll(cut.rest).empty()) lines.push_back(std::move(cut.rest));
+      if (!TrimBlanks(cut.rest).empty()) lines.push_back(std::move(cut.rest));
     }
   }
   result.text = JoinCleanLines(lines, drop);
@@ -479,10 +500,9 @@ PageNotices ReadPageNotices(HtmlNode* root) {
   xmlNode* node = top;
   while (node != nullptr) {
     bool descend = false;
-    const std::string name = node->type == XML_ELEMENT_NODE ? ElementName(node) : std::string();
-    if (node->type == XML_ELEMENT_NODE && !IsSkippedElement(name)) {
+    if (node->type == XML_ELEMENT_NODE && !IsSkippedElement(NameOf(node))) {
       descend = true;
-      if (name == "a") {
+      if (EqualsAsciiNoCase(NameOf(node), "a")) {
         const std::optional<std::string> href = Attribute(node, "href");
         if (href && IsUsableHref(TrimHtmlBlanks(*href))) {
           std::string text = InlineText(node);

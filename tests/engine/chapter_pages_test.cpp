@@ -396,6 +396,8 @@ INSTANTIATE_TEST_SUITE_P(
                  true, true},
         LineCase{"GluedToAShortLine", "他走了。本章未完，点击下一页继续阅读", "他走了。", true,
                  true},
+        LineCase{"BracketedLinkWords", "请点击【下一页】继续阅读", "", true, true},
+        LineCase{"BracketedNumbers", "第(1/3)页", "", true, true},
         LineCase{"Arrows", "-->>", "", true, false},
         LineCase{"PageOfPages", "第1/3页", "", true, true},
         LineCase{"PageAndTotal", "第2页，共3页", "", true, true},
