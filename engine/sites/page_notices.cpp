@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -58,10 +59,39 @@ std::string_view CharAt(std::string_view text, std::size_t at) {
       at, std::min(SequenceLength(static_cast<unsigned char>(text[at])), text.size() - at));
 }
 
+// The characters of `text`: its bytes that do not continue a UTF-8 sequence.
 std::size_t CharCount(std::string_view text) {
-  std::size_t count = 0;
-  for (std::size_t at = 0; at < text.size(); at += CharAt(text, at).size()) ++count;
-  return count;
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+// Whether `text` holds a character that every notice has: "未" or "继"/"繼" of the phrases,
+// "页"/"頁" or a slash of the page counts, an arrow of "-->>". One quick pass over the bytes, so
+// that the story's lines cost little.
+bool MayHoldNotice(std::string_view text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    if (lead == '/' || lead == '>') return true;
+    if (lead < 0xE2 || at + 2 >= text.size()) continue;
+    const std::uint32_t c = lead << 16 | static_cast<unsigned char>(text[at + 1]) << 8 |
+                            static_cast<unsigned char>(text[at + 2]);
+    switch (c) {
+      case 0xE69CAA:  // 未
+      case 0xE7BBA7:  // 继
+      case 0xE7B9BC:  // 繼
+      case 0xE9A1B5:  // 页
+      case 0xE9A081:  // 頁
+      case 0xEFBC8F:  // ／
+      case 0xE3808B:  // 》
+      case 0xE28692:  // →
+      case 0xEFBC9E:  // ＞
+        return true;
+      default:
+        at += 2;  // the rest of this character
+    }
+  }
+  return false;
 }
 
 bool IsBlankChar(std::string_view c) {
@@ -317,7 +347,7 @@ bool RelIsNext(std::string_view rel) {
 // Whether a piece of a page's text (one line of a text node) says the chapter goes on.
 bool PieceSaysContinued(std::string_view piece) {
   piece = TrimBlanks(piece);
-  if (piece.empty()) return false;
+  if (piece.empty() || !MayHoldNotice(piece)) return false;
   if (FindContinuedPhrase(piece)) return CutPageNotice(piece).continued;
   if (CharCount(piece) > 80) return false;
   const std::optional<PageCount> count = FindNumberedCount(piece);
@@ -364,7 +394,7 @@ NextLabel NextLinkLabel(std::string_view text) {
 
 NoticeCut CutPageNotice(std::string_view line) {
   const std::string_view trimmed = TrimBlanks(line);
-  if (trimmed.empty()) return {std::string(line)};
+  if (trimmed.empty() || !MayHoldNotice(trimmed)) return {std::string(line)};
   // "-->>" and the like: the arrow that points at the next-page link.
   constexpr std::string_view kArrowLine[] = {"-", "—", "=", ">", "》", "→", "＞"};
   constexpr std::string_view kPointing[] = {">", "》", "→", "＞"};
@@ -457,6 +487,10 @@ NoticeFreeText TextWithoutNotices(const std::vector<HtmlNode*>& nodes,
   std::vector<std::string> lines;
   for (const HtmlNode* node : nodes) {
     for (std::string& line : NodeLines(node)) {
+      if (!MayHoldNotice(line)) {
+        lines.push_back(std::move(line));
+        continue;
+      }
       NoticeCut cut = CutPageNotice(line);
       if (!cut.found) {
         lines.push_back(std::move(line));
