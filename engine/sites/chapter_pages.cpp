@@ -144,7 +144,13 @@ std::optional<int> PageOfChapter(const UrlParts& chapter, const UrlParts& page) 
     return QueryPageNumber(chapter, page);
   }
   if (!SameQuery(page, chapter)) return std::nullopt;
-  return PathPageNumber(PathStem(chapter.path), page.path);
+  const std::string_view stem = PathStem(chapter.path);
+  if (const std::optional<int> number = PathPageNumber(stem, page.path)) return number;
+  // A first page that names itself page 1 ("123_1.html"): its further pages are "123_2.html".
+  if (stem.ends_with("_1") || stem.ends_with("-1")) {
+    return PathPageNumber(stem.substr(0, stem.size() - 2), page.path);
+  }
+  return std::nullopt;
 }
 
 bool LeadsToIndex(std::string_view text) {
