@@ -157,6 +157,13 @@ bool LeadsToIndex(std::string_view text) {
   return text.find("目录") != std::string_view::npos || text.find("目錄") != std::string_view::npos;
 }
 
+// Whether `address` is a folder above the chapter (the book's index, the site's front page):
+// a next-page link on a book's last page often leads there.
+bool IsFolderAbove(const UrlParts& chapter, const UrlParts& address) {
+  return SameOrigin(chapter, address) && address.path.ends_with('/') &&
+         address.path.size() < chapter.path.size() && chapter.path.starts_with(address.path);
+}
+
 }  // namespace
 
 std::optional<std::string> NextChapterPage(std::string_view chapter_url, std::string_view page_url,
@@ -189,7 +196,7 @@ std::optional<std::string> NextChapterPage(std::string_view chapter_url, std::st
     const std::optional<UrlParts> canonical = Canonical(url);
     if (!canonical) continue;
     const std::string key = ComposeUrl(*canonical);
-    if (key == chapter_key || key == page_key) continue;
+    if (key == chapter_key || key == page_key || IsFolderAbove(*chapter, *canonical)) continue;
     if (in_list && (in_list(url) || (key != url && in_list(key)))) continue;
     candidates.push_back(
         {std::move(url), PageOfChapter(*chapter, *canonical), NextLinkLabel(link.text)});

@@ -148,6 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
                  std::nullopt,
                  At("/book/5/123_2.html")},
         NextCase{"TheIndex", {{"返回目录", "/book/5/"}}, true, std::nullopt},
+        NextCase{"NextPageToTheBooksFolder", {{"下一页", "./"}}, true, std::nullopt},
+        NextCase{"NextPageToTheFrontPage", {{"下一页", "/"}}, true, std::nullopt},
         NextCase{
             "NextPageToTheIndexLabelledAsIndex", {{"下一页 目录", "/book/5/"}}, true, std::nullopt},
         // Addresses that only look alike.
