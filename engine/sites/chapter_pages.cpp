@@ -144,11 +144,24 @@ std::optional<int> PageOfChapter(const UrlParts& chapter, const UrlParts& page) 
     return QueryPageNumber(chapter, page);
   }
   if (!SameQuery(page, chapter)) return std::nullopt;
-  return PathPageNumber(PathStem(chapter.path), page.path);
+  const std::string_view stem = PathStem(chapter.path);
+  if (const std::optional<int> number = PathPageNumber(stem, page.path)) return number;
+  // A first page that names itself page 1 ("123_1.html"): its further pages are "123_2.html".
+  if (stem.ends_with("_1") || stem.ends_with("-1")) {
+    return PathPageNumber(stem.substr(0, stem.size() - 2), page.path);
+  }
+  return std::nullopt;
 }
 
 bool LeadsToIndex(std::string_view text) {
   return text.find("目录") != std::string_view::npos || text.find("目錄") != std::string_view::npos;
+}
+
+// Whether `address` is a folder above the chapter (the book's index, the site's front page):
+// a next-page link on a book's last page often leads there.
+bool IsFolderAbove(const UrlParts& chapter, const UrlParts& address) {
+  return SameOrigin(chapter, address) && address.path.ends_with('/') &&
+         address.path.size() < chapter.path.size() && chapter.path.starts_with(address.path);
 }
 
 }  // namespace
@@ -183,7 +196,7 @@ std::optional<std::string> NextChapterPage(std::string_view chapter_url, std::st
     const std::optional<UrlParts> canonical = Canonical(url);
     if (!canonical) continue;
     const std::string key = ComposeUrl(*canonical);
-    if (key == chapter_key || key == page_key) continue;
+    if (key == chapter_key || key == page_key || IsFolderAbove(*chapter, *canonical)) continue;
     if (in_list && (in_list(url) || (key != url && in_list(key)))) continue;
     candidates.push_back(
         {std::move(url), PageOfChapter(*chapter, *canonical), NextLinkLabel(link.text)});

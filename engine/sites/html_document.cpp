@@ -25,7 +25,10 @@ namespace {
 
 constexpr std::string_view kNbsp = "\xC2\xA0";
 constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";  // U+3000
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";       // U+FFFD
+// The en and em spaces of "&ensp;" and "&emsp;" indents: blank like the others at a line's ends.
+constexpr std::string_view kEnSpace = "\xE2\x80\x82";      // U+2002
+constexpr std::string_view kEmSpace = "\xE2\x80\x83";      // U+2003
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 struct XPathContextFree {
   void operator()(xmlXPathContext* context) const { xmlXPathFreeContext(context); }
@@ -248,8 +251,9 @@ std::string_view TrimEnd(std::string_view text) {
       text.remove_suffix(1);
     } else if (text.ends_with(kNbsp)) {
       text.remove_suffix(kNbsp.size());
-    } else if (text.ends_with(kIdeographicSpace)) {
-      text.remove_suffix(kIdeographicSpace.size());
+    } else if (text.ends_with(kIdeographicSpace) || text.ends_with(kEnSpace) ||
+               text.ends_with(kEmSpace)) {
+      text.remove_suffix(3);
     } else {
       return text;
     }
@@ -513,8 +517,9 @@ std::string_view TrimBlanks(std::string_view text) {
       text.remove_prefix(1);
     } else if (text.starts_with(kNbsp)) {
       text.remove_prefix(kNbsp.size());
-    } else if (text.starts_with(kIdeographicSpace)) {
-      text.remove_prefix(kIdeographicSpace.size());
+    } else if (text.starts_with(kIdeographicSpace) || text.starts_with(kEnSpace) ||
+               text.starts_with(kEmSpace)) {
+      text.remove_prefix(3);
     } else {
       return text;
     }

@@ -86,7 +86,7 @@ std::vector<std::string> NodeLines(const HtmlNode* node);
 std::string JoinCleanLines(const std::vector<std::string>& lines,
                            const std::vector<std::string>& drop = {});
 
-/// `text` without leading and trailing ASCII blanks, NBSP and U+3000.
+/// `text` without leading and trailing ASCII blanks, NBSP, U+3000 and the en and em spaces.
 std::string_view TrimBlanks(std::string_view text);
 
 /// Whether `expression` is a valid XPath expression that evaluates without error on an empty

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -58,19 +59,45 @@ std::string_view CharAt(std::string_view text, std::size_t at) {
       at, std::min(SequenceLength(static_cast<unsigned char>(text[at])), text.size() - at));
 }
 
+// The characters of `text`: its bytes that do not continue a UTF-8 sequence.
 std::size_t CharCount(std::string_view text) {
-  std::size_t count = 0;
-  for (std::size_t at = 0; at < text.size(); at += CharAt(text, at).size()) ++count;
-  return count;
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+// Whether `text` holds a character that every notice has: "未" or "继"/"繼" of the phrases,
+// "页"/"頁" or a slash of the page counts, an arrow of "-->>". One quick pass over the bytes, so
+// that the story's lines cost little.
+bool MayHoldNotice(std::string_view text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    if (lead == '/' || lead == '>') return true;
+    if (lead < 0xE2 || at + 2 >= text.size()) continue;
+    const std::uint32_t c = lead << 16 | static_cast<unsigned char>(text[at + 1]) << 8 |
+                            static_cast<unsigned char>(text[at + 2]);
+    switch (c) {
+      case 0xE69CAA:  // 未
+      case 0xE7BBA7:  // 继
+      case 0xE7B9BC:  // 繼
+      case 0xE9A1B5:  // 页
+      case 0xE9A081:  // 頁
+      case 0xEFBC8F:  // ／
+      case 0xE3808B:  // 》
+      case 0xE28692:  // →
+      case 0xEFBC9E:  // ＞
+        return true;
+      default:
+        at += 2;  // the rest of this character
+    }
+  }
+  return false;
 }
 
 bool IsBlankChar(std::string_view c) {
   return c == " " || c == "\t" || c == "\n" || c == "\r" || c == "\f" || c == kNbsp ||
          c == kIdeographicSpace;
 }
-
-// `text` without blanks (ASCII, NBSP, U+3000) at either end.
-std::string_view TrimAll(std::string_view text) { return TrimBlanks(text); }
 
 // Whether every character of `text` is a blank or one of `set`.
 template <std::size_t N>
@@ -109,9 +136,22 @@ std::string_view DropLeading(std::string_view text, const std::string_view (&set
   return text;
 }
 
-// Where the first phrase of kContinuedPhrases starts in `text`.
+// Where the first phrase of kContinuedPhrases starts in `text`; in a short text also where
+// "下一页" starts when "继续阅读" follows it with something between ("请点击【下一页】继续阅读").
 std::optional<std::size_t> FindContinuedPhrase(std::string_view text) {
   std::optional<std::size_t> first;
+  if (CharCount(text) <= 40) {
+    constexpr std::string_view kNextPage[] = {"下一页", "下一頁", "下页", "下頁"};
+    constexpr std::string_view kReadOn[] = {"继续阅读", "繼續閱讀"};
+    for (std::string_view next : kNextPage) {
+      const std::size_t at = text.find(next);
+      if (at == std::string_view::npos) continue;
+      for (std::string_view read_on : kReadOn) {
+        if (text.find(read_on, at + next.size()) != std::string_view::npos) first = at;
+      }
+      if (first) break;
+    }
+  }
   for (std::string_view phrase : kContinuedPhrases) {
     for (std::size_t at = text.find(phrase); at != std::string_view::npos;
          at = text.find(phrase, at + 1)) {
@@ -192,6 +232,9 @@ std::optional<PageCount> NumberedCountAt(std::string_view text, std::size_t at) 
   PageCount count{at};
   if (!Take(text, at, "第")) return std::nullopt;
   SkipBlanks(text, at);
+  // "第(1/3)页" brackets the numbers.
+  const bool bracketed = Take(text, at, "(") || Take(text, at, "（");
+  if (bracketed) SkipBlanks(text, at);
   const std::optional<int> page = TakeNumber(text, at);
   if (!page || *page < 1) return std::nullopt;
   SkipBlanks(text, at);
@@ -200,11 +243,13 @@ std::optional<PageCount> NumberedCountAt(std::string_view text, std::size_t at) 
     SkipBlanks(text, at);
     const std::optional<int> pages = TakeNumber(text, at);
     SkipBlanks(text, at);
+    if (bracketed && !Take(text, at, ")") && !Take(text, at, "）")) return std::nullopt;
+    SkipBlanks(text, at);
     if (!pages || *page > *pages || !TakePageWord(text, at)) return std::nullopt;
     count.end = at, count.pages = *pages;
     return count;
   }
-  if (!TakePageWord(text, at)) return std::nullopt;
+  if (bracketed || !TakePageWord(text, at)) return std::nullopt;
   count.end = at;
   // An optional total: "/共3页", "，共3页", " 共3页".
   std::size_t more = at;
@@ -262,8 +307,14 @@ std::string KeptBefore(std::string_view line, std::string_view trimmed, std::siz
 // Elements whose content a reader does not see as the page's text; a page select's options
 // ("第1/3页" on every page) say nothing about the page they are on.
 bool IsSkippedElement(std::string_view name) {
-  return name == "script" || name == "style" || name == "noscript" || name == "iframe" ||
-         name == "template" || name == "textarea" || name == "select";
+  constexpr std::string_view kSkipped[] = {"script",   "style",    "noscript", "iframe",
+                                           "template", "textarea", "select"};
+  return std::any_of(std::begin(kSkipped), std::end(kSkipped),
+                     [name](std::string_view skipped) { return EqualsAsciiNoCase(name, skipped); });
+}
+
+std::string_view NameOf(const xmlNode* node) {
+  return node->name == nullptr ? std::string_view() : reinterpret_cast<const char*>(node->name);
 }
 
 bool IsUsableHref(std::string_view href) {
@@ -295,8 +346,8 @@ bool RelIsNext(std::string_view rel) {
 
 // Whether a piece of a page's text (one line of a text node) says the chapter goes on.
 bool PieceSaysContinued(std::string_view piece) {
-  piece = TrimAll(piece);
-  if (piece.empty()) return false;
+  piece = TrimBlanks(piece);
+  if (piece.empty() || !MayHoldNotice(piece)) return false;
   if (FindContinuedPhrase(piece)) return CutPageNotice(piece).continued;
   if (CharCount(piece) > 80) return false;
   const std::optional<PageCount> count = FindNumberedCount(piece);
@@ -342,8 +393,8 @@ NextLabel NextLinkLabel(std::string_view text) {
 }
 
 NoticeCut CutPageNotice(std::string_view line) {
-  const std::string_view trimmed = TrimAll(line);
-  if (trimmed.empty()) return {std::string(line)};
+  const std::string_view trimmed = TrimBlanks(line);
+  if (trimmed.empty() || !MayHoldNotice(trimmed)) return {std::string(line)};
   // "-->>" and the like: the arrow that points at the next-page link.
   constexpr std::string_view kArrowLine[] = {"-", "—", "=", ">", "》", "→", "＞"};
   constexpr std::string_view kPointing[] = {">", "》", "→", "＞"};
@@ -385,7 +436,7 @@ NoticeCut CutPageNotice(std::string_view line) {
 }
 
 std::string TitleWithoutPageNotice(std::string_view title, bool* continued) {
-  std::string_view rest = TrimAll(title);
+  std::string_view rest = TrimBlanks(title);
   for (int round = 0; round < 2; ++round) {
     std::optional<PageCount> count;
     std::size_t cut = 0;
@@ -436,13 +487,17 @@ NoticeFreeText TextWithoutNotices(const std::vector<HtmlNode*>& nodes,
   std::vector<std::string> lines;
   for (const HtmlNode* node : nodes) {
     for (std::string& line : NodeLines(node)) {
+      if (!MayHoldNotice(line)) {
+        lines.push_back(std::move(line));
+        continue;
+      }
       NoticeCut cut = CutPageNotice(line);
       if (!cut.found) {
         lines.push_back(std::move(line));
         continue;
       }
       result.continued = result.continued || cut.continued;
-      if (!TrimAll(cut.rest).empty()) lines.push_back(std::move(cut.rest));
+      if (!TrimBlanks(cut.rest).empty()) lines.push_back(std::move(cut.rest));
     }
   }
   result.text = JoinCleanLines(lines, drop);
@@ -479,10 +534,9 @@ PageNotices ReadPageNotices(HtmlNode* root) {
   xmlNode* node = top;
   while (node != nullptr) {
     bool descend = false;
-    const std::string name = node->type == XML_ELEMENT_NODE ? ElementName(node) : std::string();
-    if (node->type == XML_ELEMENT_NODE && !IsSkippedElement(name)) {
+    if (node->type == XML_ELEMENT_NODE && !IsSkippedElement(NameOf(node))) {
       descend = true;
-      if (name == "a") {
+      if (EqualsAsciiNoCase(NameOf(node), "a")) {
         const std::optional<std::string> href = Attribute(node, "href");
         if (href && IsUsableHref(TrimHtmlBlanks(*href))) {
           std::string text = InlineText(node);

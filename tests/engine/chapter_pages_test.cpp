@@ -87,6 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
                  At("/read.php?id=123&page=2"),
                  At("/read.php?id=123"),
                  At("/read.php?id=123")},
+        NextCase{"FirstPageNamedPageOne",
+                 {{"下一页", "123_2.html"}},
+                 false,
+                 At("/book/5/123_2.html"),
+                 At("/book/5/123_1.html"),
+                 At("/book/5/123_1.html")},
         NextCase{"SecondToThird",
                  {{"下一页", "123_3.html"}},
                  false,
@@ -142,6 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
                  std::nullopt,
                  At("/book/5/123_2.html")},
         NextCase{"TheIndex", {{"返回目录", "/book/5/"}}, true, std::nullopt},
+        NextCase{"NextPageToTheBooksFolder", {{"下一页", "./"}}, true, std::nullopt},
+        NextCase{"NextPageToTheFrontPage", {{"下一页", "/"}}, true, std::nullopt},
         NextCase{
             "NextPageToTheIndexLabelledAsIndex", {{"下一页 目录", "/book/5/"}}, true, std::nullopt},
         // Addresses that only look alike.
@@ -171,9 +179,14 @@ std::string MobilePage(std::string_view box, std::string_view heading = "第一�
          std::string(links) + "</div><script>ad();</script></body></html>";
 }
 
-std::string Nr1(std::string_view inner) {
-  return "<div id=\"nr1\">" + std::string(inner) + "</div>";
+// A text box after a block with more text of its own: only the box's name tells which holds
+// the chapter.
+std::string Box(std::string_view open, std::string_view inner, std::string_view close = "</div>") {
+  return "<div class=\"intro\">本站所有小说均来自网络，仅供试读，如有侵权请联系删除，谢谢合作。"
+         "</div>" +
+         std::string(open) + std::string(inner) + std::string(close);
 }
+std::string Nr1(std::string_view inner) { return Box("<div id=\"nr1\">", inner); }
 
 constexpr const char* kTwoLines = "　　第一段。\r\n　　第二段。\r\n";
 constexpr const char* kParagraphs = "<p>　　第一段。</p><p>　　第二段。</p>";
@@ -263,18 +276,19 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"HeadingInBrackets", MobilePage(Nr1(kParagraphs), "第一章 开始（上）"),
                  "第一章 开始（上）", kTwoLines, false},
         // Text boxes of other sites, and the paragraph forms they hold.
-        PageCase{"Nr", MobilePage("<div id=\"nr\">甲<br/>乙</div>"), "第一章 开始", "甲\r\n乙\r\n",
-                 false},
-        PageCase{"TxtClass", MobilePage("<div class=\"txt\">甲<br/>乙</div>"), "第一章 开始",
+        PageCase{"Nr", MobilePage(Box("<div id=\"nr\">", "甲<br/>乙")), "第一章 开始",
+                 "甲\r\n乙\r\n", false},
+        PageCase{"TxtClass", MobilePage(Box("<div class=\"txt\">", "甲<br/>乙")), "第一章 开始",
                  "甲\r\n乙\r\n", false},
         PageCase{"ReadContentClass",
-                 MobilePage("<div class=\"box\"><div class=\"read-content j_readContent\">"
-                            "<p>甲</p><p>乙</p></div></div>"),
+                 MobilePage(Box("<div class=\"box\"><div class=\"read-content j_readContent\">",
+                                "<p>甲</p><p>乙</p>", "</div></div>")),
                  "第一章 开始", "甲\r\n乙\r\n", false},
-        PageCase{"Article",
-                 MobilePage("<div class=\"tip\">提示：长按收藏</div><article><p>　　第一段。</p>"
-                            "<p>　　第二段。</p></article><div>广告位招租</div>"),
-                 "第一章 开始", kTwoLines, false},
+        PageCase{
+            "Article",
+            MobilePage(Box("<article>", "<p>　　第一段。</p><p>　　第二段。</p>", "</article>") +
+                       "<div>广告位招租</div>"),
+            "第一章 开始", kTwoLines, false},
         PageCase{"EmParagraphs",
                  MobilePage(Nr1("&emsp;&emsp;第一段。<br/><br/>&emsp;&emsp;第二段。")),
                  "第一章 开始", "\u2003\u2003第一段。\r\n\r\n\u2003\u2003第二段。\r\n", false},
@@ -396,6 +410,8 @@ INSTANTIATE_TEST_SUITE_P(
                  true, true},
         LineCase{"GluedToAShortLine", "他走了。本章未完，点击下一页继续阅读", "他走了。", true,
                  true},
+        LineCase{"BracketedLinkWords", "请点击【下一页】继续阅读", "", true, true},
+        LineCase{"BracketedNumbers", "第(1/3)页", "", true, true},
         LineCase{"Arrows", "-->>", "", true, false},
         LineCase{"PageOfPages", "第1/3页", "", true, true},
         LineCase{"PageAndTotal", "第2页，共3页", "", true, true},

@@ -249,6 +249,10 @@ INSTANTIATE_TEST_SUITE_P(
         ChapterCase{"IdeographicIndentsKept",
                     ChapterPage("　　第一段。<br/><br/>　　第二段。　<br/><br/>"), "第一章 开始",
                     "　　第一段。\r\n\r\n　　第二段。\r\n"},
+        ChapterCase{"EmSpaceIndentsKeptEmptyParagraphsGo",
+                    ChapterPage("<p>&emsp;&emsp;第一段。&emsp;</p><p>&emsp;&emsp;</p>"
+                                "<p>&ensp;&ensp;第二段。</p>&emsp;<br/>"),
+                    "第一章 开始", "\u2003\u2003第一段。\r\n\u2002\u2002第二段。\r\n"},
         ChapterCase{"RealNbspCharactersAreBlanks", ChapterPage("\u00A0\u00A0第一段。\u00A0<br/>"),
                     "第一章 开始", "  第一段。\r\n"},
         ChapterCase{"EntitiesDecoded", ChapterPage("&lt;注&gt; 甲&amp;乙&#x4E2D;&#25991;"),

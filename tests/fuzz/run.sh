@@ -20,6 +20,7 @@ targets=(
   "family_page_fuzzer 16384"
   "any_site_job_fuzzer 32768"
   "list_finder_fuzzer 16384"
+  "chapter_pages_fuzzer 16384"
 )
 
 work="$(mktemp -d)"
