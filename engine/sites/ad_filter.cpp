@@ -23,6 +23,10 @@ constexpr std::size_t kMaxShapeGap = 40;
 constexpr std::size_t kMaxSiteName = 12;
 // A line this short (in letters) whose trailing ad words are all it says is an ad.
 constexpr std::size_t kMaxTailLeft = 4;
+// What an ad may leave of its line, in letters, and still be part of the ad: a site name
+// without a sentence mark ("笔趣阁"), a lead-in ending in a colon ("转载请注明：").
+constexpr std::size_t kMaxNameLeft = 4;
+constexpr std::size_t kMaxLeadIn = 8;
 
 struct CompiledShape {
   std::vector<std::u32string> pieces;  // folded, without blanks
@@ -157,12 +161,16 @@ class LineReader {
     MarkSentenceEnds();
     MatchShapes();
     for (const PhraseMatch& match : matches_) {
-      if (match.shape->reach != AdReach::kTail) CutPhrase(match);
+      if (match.shape->reach == AdReach::kArgument || match.shape->reach == AdReach::kSentence) {
+        CutPhrase(match);
+      }
     }
     for (const DomainSpan& domain : domains_) CutDomain(domain);
     Merge();
     for (const PhraseMatch& match : matches_) {
-      if (match.shape->reach == AdReach::kTail) CutTail(match);
+      if (match.shape->reach == AdReach::kTail || match.shape->reach == AdReach::kAfterAd) {
+        CutTail(match);
+      }
     }
     Merge();
     if (cuts_.empty()) CutShortTailLine();
@@ -171,15 +179,24 @@ class LineReader {
   const std::vector<Cut>& cuts() const { return cuts_; }
   const std::vector<FoldedChar>& folded() const { return folded_; }
 
-  // Whether the line holds a letter, digit or ideograph outside the cuts.
-  bool KeepsContent() const {
+  // Whether what the cuts leave of the line is story: not nothing, not a site name left beside
+  // its domain ("笔趣阁"), not a lead-in that lost what it named ("首发：").
+  bool KeepsStory() const {
+    std::size_t content = 0;
+    bool ends_sentence = false;
+    char32_t last = 0;
     std::size_t cut = 0;
     for (std::size_t i = 0; i < folded_.size(); ++i) {
       while (cut < cuts_.size() && cuts_[cut].last <= i) ++cut;
       if (cut < cuts_.size() && cuts_[cut].first <= i) continue;
-      if (IsContent(folded_[i].c)) return true;
+      const char32_t c = folded_[i].c;
+      if (IsContent(c)) ++content;
+      if (EndsSentence(c) || IsClosing(c)) ends_sentence = true;
+      if (!IsFoldedBlank(c)) last = c;
     }
-    return false;
+    if (content == 0) return false;
+    if (last == ':' && content <= kMaxLeadIn) return false;
+    return ends_sentence || content > kMaxNameLeft;
   }
 
  private:
@@ -262,6 +279,7 @@ class LineReader {
             IsOpening(folded_[name - 1].c))) {
       --name;
     }
+    while (name < i && IsClosing(folded_[name].c)) ++name;  // a quote that ends the story
     if (name == i || at - name > kMaxSiteName + 2) return at;
     if (name > 0 && IsContent(folded_[name - 1].c)) return at;
     return name;
@@ -406,7 +424,7 @@ void AddFilteredLine(std::string_view line, const LineReader& reader,
     out.push_back({std::string(line), false});
     return;
   }
-  if (!reader.KeepsContent()) {
+  if (!reader.KeepsStory()) {
     out.push_back({std::string(line), true});
     return;
   }

@@ -74,6 +74,9 @@ constexpr AdShape kAdShapes[] = {
     {"点此举报(免注册)", kSentence, false},
     {"举报后维护人员会在", kSentence, false},
     {"热门推荐:", kSentence, false},
+    {"看书福利", kSentence, false},
+    {"关注…公众号", kSentence, false},
+    {"转载请注明出处", kArgument, false},
     {"本书由…首发", kSentence, false},
     {"加入书签,方便阅读", kSentence, false},
     {"小说网友请提示", kSentence, false},
@@ -90,6 +93,16 @@ constexpr AdShape kAdShapes[] = {
     {"全文字更新", kTail, false},
     {"无错小说", kTail, false},
     {"无错版", kTail, false},
+    // Words that finish an ad only right after it: "…m.xxx.com阅读，更优质的阅读体验。"
+    {"阅读", kAfterAd, false},
+    {"访问", kAfterAd, false},
+    {"观看", kAfterAd, false},
+    {"查看", kAfterAd, false},
+    {"最新章节", kAfterAd, false},
+    {"更优质", kAfterAd, false},
+    {"阅读体验", kAfterAd, false},
+    {"现金红包", kAfterAd, false},
+    {"即可领取", kAfterAd, false},
 };
 
 constexpr std::string_view kPlaceholderPhrases[] = {

@@ -350,6 +350,7 @@ void FindDomains(const std::vector<FoldedChar>& f, std::vector<DomainSpan>& out)
   Parse parse;
   for (std::size_t i = 0; i < f.size(); ++i) {
     if (!IsAlnum(f[i].c) || (i > 0 && IsLabelChar(f[i - 1].c))) continue;
+    if (i > 0 && f[i - 1].c == '@') continue;  // a mail address's host
     parse.count = 0;
     parse.text_size = 0;
     parse.disguised = false;
