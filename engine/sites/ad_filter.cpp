@@ -151,7 +151,6 @@ class LineReader {
  public:
   // Finds the ads in `line`; their spans, merged and in order, in cuts().
   void Read(std::string_view line) {
-    line_ = line;
     cuts_.clear();
     matches_.clear();
     folded_.clear();
@@ -216,13 +215,6 @@ class LineReader {
     std::size_t i = from;
     while (i < folded_.size() && !sentence_end_[i]) ++i;
     while (i < folded_.size() && (sentence_end_[i] || IsClosing(folded_[i].c))) ++i;
-    return i;
-  }
-
-  // Where the sentence that holds folded_[at] starts.
-  std::size_t SentenceStart(std::size_t at) const {
-    std::size_t i = at;
-    while (i > 0 && !sentence_end_[i - 1]) --i;
     return i;
   }
 
@@ -406,7 +398,6 @@ class LineReader {
     cuts_.resize(out);
   }
 
-  std::string_view line_;
   std::vector<FoldedChar> folded_;
   std::vector<DomainSpan> domains_;
   std::vector<std::uint8_t> sentence_end_;
