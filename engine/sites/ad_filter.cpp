@@ -333,15 +333,20 @@ class LineReader {
   void CutDomain(const DomainSpan& domain) {
     std::size_t first = domain.first;
     while (first > 0 && IsOpening(folded_[first - 1].c)) --first;
-    const std::size_t last = PastClosing(domain.last);
     const bool separated =
         first < domain.first ||
         (first > 0 && (IsFoldedBlank(folded_[first - 1].c) || folded_[first - 1].c == ':'));
     const std::size_t named = separated ? SiteNameStart(first) : first;
-    if (StartsSentence(named) || EndsSentenceAt(last)) {
+    if (StartsSentence(named)) {
+      cuts_.push_back({named, PastClosing(domain.last)});
+    } else if (EndsSentenceAt(domain.last)) {
+      // The story before it keeps the mark that ends its sentence.
+      std::size_t last = domain.last;
+      while (last < folded_.size() &&
+             (IsClosing(folded_[last].c) || IsFoldedBlank(folded_[last].c))) {
+        ++last;
+      }
       cuts_.push_back({named, last});
-    } else if (StartsSentence(first)) {
-      cuts_.push_back({first, last});
     }
   }
 

@@ -120,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"DomainBeforeTheStory", "　　www.abc123.com 萧炎握紧了拳头。",
                  "　　萧炎握紧了拳头。"},
         LineCase{"DomainRightAfterTheStory", "他打开了门ｗｗｗ．ｑｂｘｓ．ｃｃ", "他打开了门"},
+        LineCase{"DomainEndsTheFirstSentence", "他说完了ｍ．ｘｓ６６．ｃｃ。她笑了。",
+                 "他说完了。她笑了。"},
         LineCase{"NewestChaptersAfterTheStory", "他看着远方，沉默不语。最新章节请到书香阁阅读",
                  "他看着远方，沉默不语。"},
         LineCase{"NoticeAfterTheStory",
