@@ -190,7 +190,9 @@ class LineReader {
       if (cut < cuts_.size() && cuts_[cut].first <= i) continue;
       const char32_t c = folded_[i].c;
       if (IsContent(c)) ++content;
-      if (EndsSentence(c) || IsClosing(c)) ends_sentence = true;
+      if (EndsSentence(c) || c == 0x201D || c == 0x2019 || c == 0x300D || c == 0x300F) {
+        ends_sentence = true;  // a mark or a closing quote: a sentence of the story
+      }
       if (!IsFoldedBlank(c)) last = c;
     }
     if (content == 0) return false;
