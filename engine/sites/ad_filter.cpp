@@ -55,7 +55,7 @@ std::u32string FoldPiece(std::string_view utf8) {
     const Utf8Step step = NextUtf8(p, end);
     p += step.length;
     const char32_t c = FoldChar(step.code_point);
-    if (!IsFoldedBlank(c)) out.push_back(c);
+    if (!IsInsertion(c)) out.push_back(c);
   }
   return out;
 }
@@ -110,7 +110,7 @@ bool MayHoldAds(std::string_view line) {
       c = FoldChar(step.code_point);
     }
     if (IsAsciiAlnum(c)) return true;
-    if (IsFoldedBlank(c)) continue;
+    if (IsInsertion(c)) continue;
     if (table.openings.test(ShapeTable::Opening(previous, c))) return true;
     previous = c;
   }
@@ -223,7 +223,7 @@ class LineReader {
   void MatchShapes() {
     skeleton_.clear();
     for (std::size_t i = 0; i < folded_.size(); ++i) {
-      if (!IsFoldedBlank(folded_[i].c)) skeleton_.push_back(i);
+      if (!IsInsertion(folded_[i].c)) skeleton_.push_back(i);
     }
     const ShapeTable& table = BuiltinTable();
     for (std::size_t s = 0; s < skeleton_.size(); ++s) {
@@ -408,7 +408,7 @@ class LineReader {
   std::vector<FoldedChar> folded_;
   std::vector<DomainSpan> domains_;
   std::vector<std::uint8_t> sentence_end_;
-  std::vector<std::size_t> skeleton_;  // folded indexes of the characters that are not blanks
+  std::vector<std::size_t> skeleton_;  // folded indexes of the characters but inserted symbols
   std::vector<PhraseMatch> matches_;
   std::vector<Cut> cuts_;
 };

@@ -69,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
             "FullWidthReportNotice",
             "章节错误，点此举报（免注册），举报后维护人员会在两分钟内校正章节内容，请耐心等待。",
             ""},
+        LineCase{"SpacedPhrase", "天 才 一 秒 记 住 本 站 地 址 ： ｗｗｗ．ｋａｎ８．ｃｏｍ", ""},
+        LineCase{"StarredPhrase", "请★记★住★本★书★首★发★域★名：ｋａｎ８．ｃｏｍ", ""},
         LineCase{"OnlyTrailingWords", "精彩小说无弹窗免费阅读！", ""},
         LineCase{"FullWidthDomain", "ｗｗｗ．ｘｓｗｘ９．ｃｏｍ", ""},
         LineCase{"SpacedDomain", "w w w . x s w x . c o m", ""},
