@@ -27,9 +27,12 @@ constexpr std::size_t kMaxTailLeft = 4;
 // without a sentence mark ("笔趣阁"), a lead-in ending in a colon ("转载请注明：").
 constexpr std::size_t kMaxNameLeft = 4;
 constexpr std::size_t kMaxLeadIn = 8;
+// The most ad phrases and domains read in one line: real lines hold a few; a hostile page's
+// megabyte line of them costs no more than this many.
+constexpr std::size_t kMaxFindsPerLine = 256;
 
 struct CompiledShape {
-  std::vector<std::u32string> pieces;  // folded, without blanks
+  std::vector<std::u32string> pieces;  // folded, without inserted blanks and symbols
   AdReach reach;
   bool site_name_before;
 };
@@ -157,6 +160,7 @@ class LineReader {
     if (!MayHoldAds(line)) return;
     FoldLine(line, folded_);
     FindDomains(folded_, domains_);
+    if (domains_.size() > kMaxFindsPerLine) domains_.resize(kMaxFindsPerLine);
     MarkSentenceEnds();
     MatchShapes();
     for (const PhraseMatch& match : matches_) {
@@ -235,7 +239,9 @@ class LineReader {
         for (std::size_t piece = 1; whole && piece < shape.pieces.size(); ++piece) {
           whole = FindPiece(end, shape.pieces[piece], end);
         }
-        if (whole) matches_.push_back({skeleton_[s], skeleton_[end - 1] + 1, &shape});
+        if (!whole) continue;
+        matches_.push_back({skeleton_[s], skeleton_[end - 1] + 1, &shape});
+        if (matches_.size() == kMaxFindsPerLine) return;
       }
     }
   }
