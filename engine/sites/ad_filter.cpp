@@ -21,7 +21,7 @@ namespace {
 constexpr std::size_t kMaxShapeGap = 40;
 // The longest site name taken into an ad beside its phrase or domain, in characters.
 constexpr std::size_t kMaxSiteName = 12;
-// A line this short (in letters) whose trailing ad words are all it says is an ad.
+// A line that says no more than this many letters besides its ads and trailing ad words is an ad.
 constexpr std::size_t kMaxTailLeft = 4;
 // What an ad may leave of its line, in letters, and still be part of the ad: a site name
 // without a sentence mark ("笔趣阁"), a lead-in ending in a colon ("转载请注明：").
@@ -176,7 +176,7 @@ class LineReader {
       }
     }
     Merge();
-    if (cuts_.empty()) CutShortTailLine();
+    CutShortTailLine();
   }
 
   const std::vector<Cut>& cuts() const { return cuts_; }
@@ -379,21 +379,29 @@ class LineReader {
     Merge();
   }
 
-  // A line that says nothing but ad words ("精彩小说无弹窗免费阅读！") goes whole.
+  // A line that says nothing but ad words ("精彩小说无弹窗免费阅读！"), with or without the ads
+  // cut from it, goes whole.
   void CutShortTailLine() {
+    marks_.assign(folded_.size(), 0);
+    for (const Cut& cut : cuts_)
+      std::fill(marks_.begin() + cut.first, marks_.begin() + cut.last, 1);
     std::size_t tails = 0;
-    std::size_t covered_to = 0;
     for (const PhraseMatch& match : matches_) {
       if (match.shape->reach != AdReach::kTail) continue;
-      for (std::size_t i = std::max(match.first, covered_to); i < match.last; ++i) {
-        tails += IsContent(folded_[i].c) ? 1 : 0;
+      for (std::size_t i = match.first; i < match.last; ++i) {
+        if (marks_[i] == 0 && IsContent(folded_[i].c)) ++tails;
+        marks_[i] = 1;
       }
-      covered_to = std::max(covered_to, match.last);
     }
     if (tails == 0) return;
-    const auto content = static_cast<std::size_t>(std::count_if(
-        folded_.begin(), folded_.end(), [](const FoldedChar& ch) { return IsContent(ch.c); }));
-    if (content <= tails + kMaxTailLeft) cuts_.push_back({0, folded_.size()});
+    std::size_t story = 0;
+    for (std::size_t i = 0; i < folded_.size(); ++i) {
+      if (marks_[i] == 0 && IsContent(folded_[i].c)) ++story;
+    }
+    if (story <= kMaxTailLeft) {
+      cuts_.clear();
+      cuts_.push_back({0, folded_.size()});
+    }
   }
 
   void Merge() {
@@ -414,6 +422,7 @@ class LineReader {
   std::vector<FoldedChar> folded_;
   std::vector<DomainSpan> domains_;
   std::vector<std::uint8_t> sentence_end_;
+  std::vector<std::uint8_t> marks_;    // characters already taken by a cut or an ad word
   std::vector<std::size_t> skeleton_;  // folded indexes of the characters but inserted symbols
   std::vector<PhraseMatch> matches_;
   std::vector<Cut> cuts_;
