@@ -106,7 +106,12 @@ bool MayHoldAds(std::string_view line) {
                (p[2] & 0xC0) == 0x80) {
       c = ((c & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
       p += 3;
-      if (c < 0x3400 || c > 0x9FFF) c = FoldChar(c);
+      if (c >= 0x3400 && c <= 0x9FFF) {  // an ideograph: neither folded nor inserted
+        if (table.openings.test(ShapeTable::Opening(previous, c))) return true;
+        previous = c;
+        continue;
+      }
+      c = FoldChar(c);
     } else {
       const Utf8Step step = NextUtf8(p, end);
       p += step.length;

@@ -308,6 +308,7 @@ bool EndsSentence(char32_t c) {
 }
 
 bool IsInsertion(char32_t c) {
+  if (c > 0x2764) return false;  // past the last symbol below: ideographs and the like
   switch (c) {
     case ' ':
     case '*':
