@@ -21,11 +21,18 @@ namespace {
 constexpr std::size_t kMaxShapeGap = 40;
 // The longest site name taken into an ad beside its phrase or domain, in characters.
 constexpr std::size_t kMaxSiteName = 12;
-// A line this short (in letters) whose trailing ad words are all it says is an ad.
+// A line that says no more than this many letters besides its ads and trailing ad words is an ad.
 constexpr std::size_t kMaxTailLeft = 4;
+// What an ad may leave of its line, in letters, and still be part of the ad: a site name
+// without a sentence mark ("笔趣阁"), a lead-in ending in a colon ("转载请注明：").
+constexpr std::size_t kMaxNameLeft = 4;
+constexpr std::size_t kMaxLeadIn = 8;
+// The most ad phrases and domains read in one line: real lines hold a few; a hostile page's
+// megabyte line of them costs no more than this many.
+constexpr std::size_t kMaxFindsPerLine = 256;
 
 struct CompiledShape {
-  std::vector<std::u32string> pieces;  // folded, without blanks
+  std::vector<std::u32string> pieces;  // folded, without inserted blanks and symbols
   AdReach reach;
   bool site_name_before;
 };
@@ -51,7 +58,7 @@ std::u32string FoldPiece(std::string_view utf8) {
     const Utf8Step step = NextUtf8(p, end);
     p += step.length;
     const char32_t c = FoldChar(step.code_point);
-    if (!IsFoldedBlank(c)) out.push_back(c);
+    if (!IsInsertion(c)) out.push_back(c);
   }
   return out;
 }
@@ -99,14 +106,19 @@ bool MayHoldAds(std::string_view line) {
                (p[2] & 0xC0) == 0x80) {
       c = ((c & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
       p += 3;
-      if (c < 0x3400 || c > 0x9FFF) c = FoldChar(c);
+      if (c >= 0x3400 && c <= 0x9FFF) {  // an ideograph: neither folded nor inserted
+        if (table.openings.test(ShapeTable::Opening(previous, c))) return true;
+        previous = c;
+        continue;
+      }
+      c = FoldChar(c);
     } else {
       const Utf8Step step = NextUtf8(p, end);
       p += step.length;
       c = FoldChar(step.code_point);
     }
     if (IsAsciiAlnum(c)) return true;
-    if (IsFoldedBlank(c)) continue;
+    if (IsInsertion(c)) continue;
     if (table.openings.test(ShapeTable::Opening(previous, c))) return true;
     previous = c;
   }
@@ -147,39 +159,54 @@ class LineReader {
  public:
   // Finds the ads in `line`; their spans, merged and in order, in cuts().
   void Read(std::string_view line) {
-    line_ = line;
     cuts_.clear();
     matches_.clear();
     folded_.clear();
     if (!MayHoldAds(line)) return;
     FoldLine(line, folded_);
     FindDomains(folded_, domains_);
+    if (domains_.size() > kMaxFindsPerLine) domains_.resize(kMaxFindsPerLine);
     MarkSentenceEnds();
     MatchShapes();
     for (const PhraseMatch& match : matches_) {
-      if (match.shape->reach != AdReach::kTail) CutPhrase(match);
+      if (match.shape->reach == AdReach::kArgument || match.shape->reach == AdReach::kSentence) {
+        CutPhrase(match);
+      }
     }
     for (const DomainSpan& domain : domains_) CutDomain(domain);
     Merge();
     for (const PhraseMatch& match : matches_) {
-      if (match.shape->reach == AdReach::kTail) CutTail(match);
+      if (match.shape->reach == AdReach::kTail || match.shape->reach == AdReach::kAfterAd) {
+        CutTail(match);
+      }
     }
     Merge();
-    if (cuts_.empty()) CutShortTailLine();
+    CutShortTailLine();
   }
 
   const std::vector<Cut>& cuts() const { return cuts_; }
   const std::vector<FoldedChar>& folded() const { return folded_; }
 
-  // Whether the line holds a letter, digit or ideograph outside the cuts.
-  bool KeepsContent() const {
+  // Whether what the cuts leave of the line is story: not nothing, not a site name left beside
+  // its domain ("笔趣阁"), not a lead-in that lost what it named ("首发：").
+  bool KeepsStory() const {
+    std::size_t content = 0;
+    bool ends_sentence = false;
+    char32_t last = 0;
     std::size_t cut = 0;
     for (std::size_t i = 0; i < folded_.size(); ++i) {
       while (cut < cuts_.size() && cuts_[cut].last <= i) ++cut;
       if (cut < cuts_.size() && cuts_[cut].first <= i) continue;
-      if (IsContent(folded_[i].c)) return true;
+      const char32_t c = folded_[i].c;
+      if (IsContent(c)) ++content;
+      if (EndsSentence(c) || c == 0x201D || c == 0x2019 || c == 0x300D || c == 0x300F) {
+        ends_sentence = true;  // a mark or a closing quote: a sentence of the story
+      }
+      if (!IsFoldedBlank(c)) last = c;
     }
-    return false;
+    if (content == 0) return false;
+    if (last == ':' && content <= kMaxLeadIn) return false;
+    return ends_sentence || content > kMaxNameLeft;
   }
 
  private:
@@ -202,17 +229,10 @@ class LineReader {
     return i;
   }
 
-  // Where the sentence that holds folded_[at] starts.
-  std::size_t SentenceStart(std::size_t at) const {
-    std::size_t i = at;
-    while (i > 0 && !sentence_end_[i - 1]) --i;
-    return i;
-  }
-
   void MatchShapes() {
     skeleton_.clear();
     for (std::size_t i = 0; i < folded_.size(); ++i) {
-      if (!IsFoldedBlank(folded_[i].c)) skeleton_.push_back(i);
+      if (!IsInsertion(folded_[i].c)) skeleton_.push_back(i);
     }
     const ShapeTable& table = BuiltinTable();
     for (std::size_t s = 0; s < skeleton_.size(); ++s) {
@@ -224,7 +244,9 @@ class LineReader {
         for (std::size_t piece = 1; whole && piece < shape.pieces.size(); ++piece) {
           whole = FindPiece(end, shape.pieces[piece], end);
         }
-        if (whole) matches_.push_back({skeleton_[s], skeleton_[end - 1] + 1, &shape});
+        if (!whole) continue;
+        matches_.push_back({skeleton_[s], skeleton_[end - 1] + 1, &shape});
+        if (matches_.size() == kMaxFindsPerLine) return;
       }
     }
   }
@@ -262,6 +284,7 @@ class LineReader {
             IsOpening(folded_[name - 1].c))) {
       --name;
     }
+    while (name < i && IsClosing(folded_[name].c)) ++name;  // a quote that ends the story
     if (name == i || at - name > kMaxSiteName + 2) return at;
     if (name > 0 && IsContent(folded_[name - 1].c)) return at;
     return name;
@@ -323,15 +346,20 @@ class LineReader {
   void CutDomain(const DomainSpan& domain) {
     std::size_t first = domain.first;
     while (first > 0 && IsOpening(folded_[first - 1].c)) --first;
-    const std::size_t last = PastClosing(domain.last);
     const bool separated =
         first < domain.first ||
         (first > 0 && (IsFoldedBlank(folded_[first - 1].c) || folded_[first - 1].c == ':'));
     const std::size_t named = separated ? SiteNameStart(first) : first;
-    if (StartsSentence(named) || EndsSentenceAt(last)) {
+    if (StartsSentence(named)) {
+      cuts_.push_back({named, PastClosing(domain.last)});
+    } else if (EndsSentenceAt(domain.last)) {
+      // The story before it keeps the mark that ends its sentence.
+      std::size_t last = domain.last;
+      while (last < folded_.size() &&
+             (IsClosing(folded_[last].c) || IsFoldedBlank(folded_[last].c))) {
+        ++last;
+      }
       cuts_.push_back({named, last});
-    } else if (StartsSentence(first)) {
-      cuts_.push_back({first, last});
     }
   }
 
@@ -356,21 +384,29 @@ class LineReader {
     Merge();
   }
 
-  // A line that says nothing but ad words ("精彩小说无弹窗免费阅读！") goes whole.
+  // A line that says nothing but ad words ("精彩小说无弹窗免费阅读！"), with or without the ads
+  // cut from it, goes whole.
   void CutShortTailLine() {
+    marks_.assign(folded_.size(), 0);
+    for (const Cut& cut : cuts_)
+      std::fill(marks_.begin() + cut.first, marks_.begin() + cut.last, 1);
     std::size_t tails = 0;
-    std::size_t covered_to = 0;
     for (const PhraseMatch& match : matches_) {
       if (match.shape->reach != AdReach::kTail) continue;
-      for (std::size_t i = std::max(match.first, covered_to); i < match.last; ++i) {
-        tails += IsContent(folded_[i].c) ? 1 : 0;
+      for (std::size_t i = match.first; i < match.last; ++i) {
+        if (marks_[i] == 0 && IsContent(folded_[i].c)) ++tails;
+        marks_[i] = 1;
       }
-      covered_to = std::max(covered_to, match.last);
     }
     if (tails == 0) return;
-    const auto content = static_cast<std::size_t>(std::count_if(
-        folded_.begin(), folded_.end(), [](const FoldedChar& ch) { return IsContent(ch.c); }));
-    if (content <= tails + kMaxTailLeft) cuts_.push_back({0, folded_.size()});
+    std::size_t story = 0;
+    for (std::size_t i = 0; i < folded_.size(); ++i) {
+      if (marks_[i] == 0 && IsContent(folded_[i].c)) ++story;
+    }
+    if (story <= kMaxTailLeft) {
+      cuts_.clear();
+      cuts_.push_back({0, folded_.size()});
+    }
   }
 
   void Merge() {
@@ -388,11 +424,11 @@ class LineReader {
     cuts_.resize(out);
   }
 
-  std::string_view line_;
   std::vector<FoldedChar> folded_;
   std::vector<DomainSpan> domains_;
   std::vector<std::uint8_t> sentence_end_;
-  std::vector<std::size_t> skeleton_;  // folded indexes of the characters that are not blanks
+  std::vector<std::uint8_t> marks_;    // characters already taken by a cut or an ad word
+  std::vector<std::size_t> skeleton_;  // folded indexes of the characters but inserted symbols
   std::vector<PhraseMatch> matches_;
   std::vector<Cut> cuts_;
 };
@@ -406,7 +442,7 @@ void AddFilteredLine(std::string_view line, const LineReader& reader,
     out.push_back({std::string(line), false});
     return;
   }
-  if (!reader.KeepsContent()) {
+  if (!reader.KeepsStory()) {
     out.push_back({std::string(line), true});
     return;
   }

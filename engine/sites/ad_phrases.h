@@ -10,6 +10,7 @@ enum class AdReach {
   kArgument,  // the phrase and what it names: a site name or a domain after it (else the sentence)
   kSentence,  // the phrase to the end of its sentence
   kTail,      // a sentence holding the phrase, when it follows another ad or the line is short
+  kAfterAd,   // the phrase and the rest of its sentence, only right after another ad
 };
 
 /// One ad phrase or shape: its pieces in order, each within a short stretch of the one before

@@ -79,44 +79,6 @@ bool IsDotLike(char32_t c) {
          c == 0x4E36 /*丶*/;
 }
 
-// Blanks and symbols put between a domain's letters to hide it from filters.
-bool IsInsertion(char32_t c) {
-  switch (c) {
-    case ' ':
-    case '*':
-    case '_':
-    case '|':
-    case '~':
-    case '^':
-    case '`':
-    case '\'':
-    case '"':
-    case '#':
-    case '+':
-    case '=':
-    case '\\':
-    case '&':
-    case '%':
-    case '$':
-    case 0x2605:
-    case 0x2606:
-    case 0x25CF:
-    case 0x25CB:
-    case 0x25C6:
-    case 0x25C7:
-    case 0x25A0:
-    case 0x25A1:
-    case 0x203B:
-    case 0x2640:
-    case 0x2642:
-    case 0x2665:
-    case 0x2764:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Top-level domains that a name without "www." is taken under.
 constexpr std::string_view kCommonTlds[] = {
     "com", "net",  "org",  "cn",   "cc",    "la",   "info",  "xyz",   "co",    "tw",
@@ -345,11 +307,50 @@ bool EndsSentence(char32_t c) {
   return c == 0x3002 || c == '!' || c == '?' || c == ';' || c == 0x2026;
 }
 
+bool IsInsertion(char32_t c) {
+  if (c > 0x2764) return false;  // past the last symbol below: ideographs and the like
+  switch (c) {
+    case ' ':
+    case '*':
+    case '_':
+    case '|':
+    case '~':
+    case '^':
+    case '`':
+    case '\'':
+    case '"':
+    case '#':
+    case '+':
+    case '=':
+    case '\\':
+    case '&':
+    case '%':
+    case '$':
+    case 0x2605:
+    case 0x2606:
+    case 0x25CF:
+    case 0x25CB:
+    case 0x25C6:
+    case 0x25C7:
+    case 0x25A0:
+    case 0x25A1:
+    case 0x203B:
+    case 0x2640:
+    case 0x2642:
+    case 0x2665:
+    case 0x2764:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void FindDomains(const std::vector<FoldedChar>& f, std::vector<DomainSpan>& out) {
   out.clear();
   Parse parse;
   for (std::size_t i = 0; i < f.size(); ++i) {
     if (!IsAlnum(f[i].c) || (i > 0 && IsLabelChar(f[i - 1].c))) continue;
+    if (i > 0 && f[i - 1].c == '@') continue;  // a mail address's host
     parse.count = 0;
     parse.text_size = 0;
     parse.disguised = false;

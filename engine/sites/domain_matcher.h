@@ -39,6 +39,10 @@ bool IsPunctuation(char32_t c);
 /// Whether folded `c` ends a sentence: 。 ! ? ; … (full-width forms are folded already).
 bool EndsSentence(char32_t c);
 
+/// Whether folded `c` is a blank or a symbol that ads put between letters to hide words from
+/// filters ("w w w", "w*w*w", "天★才").
+bool IsInsertion(char32_t c);
+
 /// A domain name in a folded line: characters [first, last), a leading "http://" and a trailing
 /// path included.
 struct DomainSpan {
