@@ -112,6 +112,13 @@ constexpr AdShape kAdShapes[] = {
     {"阅读体验", kAfterAd, false},
     {"现金红包", kAfterAd, false},
     {"即可领取", kAfterAd, false},
+    // "m.xxx.cc 手机阅读更方便", "…手机上看更方便".
+    {"手机阅读", kAfterAd, false},
+    {"手机上阅读", kAfterAd, false},
+    {"手机上看", kAfterAd, false},
+    {"手机看", kAfterAd, false},
+    {"更方便", kAfterAd, false},
+    {"方便阅读", kAfterAd, false},
 };
 
 constexpr std::string_view kPlaceholderPhrases[] = {

@@ -87,6 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"ChineseDots", "www。dingdian88。org", ""},
         LineCase{"DotWrittenOut", "ｗｗｗ点ｂｉｑｕ６点ｃｃ", ""},
         LineCase{"MobileHost", "m.qidian-xs.co", ""},
+        LineCase{"MobileHostEasierOnThePhone", "m.yunhaige7.cc 手机阅读更方便", ""},
         LineCase{"SchemeAndPath", "https://www.kanshu5.info/book/123.html", ""},
         LineCase{"AnyTopLevelDomain", "（www.longmen.rocks）", ""},
         LineCase{"SiteNameAndDomain", "青柠书院 qingning88.com", ""},

@@ -62,9 +62,9 @@ std::string_view TrimmedLine(std::string_view text) {
   static constexpr std::string_view kEmSpace = "\xE2\x80\x83";
   for (bool trimmed = true; trimmed;) {
     trimmed = false;
-    for (std::string_view blank : {std::string_view(" "), std::string_view("\t"),
-                                   std::string_view("\r"), kNbsp, kIdeographicSpace, kEnSpace,
-                                   kEmSpace}) {
+    for (std::string_view blank :
+         {std::string_view(" "), std::string_view("\t"), std::string_view("\r"), kNbsp,
+          kIdeographicSpace, kEnSpace, kEmSpace}) {
       while (text.starts_with(blank)) {
         text.remove_prefix(blank.size());
         trimmed = true;
