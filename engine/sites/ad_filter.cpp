@@ -51,16 +51,7 @@ struct ShapeTable {
 };
 
 std::u32string FoldPiece(std::string_view utf8) {
-  std::u32string out;
-  const auto* p = reinterpret_cast<const std::uint8_t*>(utf8.data());
-  const auto* const end = p + utf8.size();
-  while (p < end) {
-    const Utf8Step step = NextUtf8(p, end);
-    p += step.length;
-    const char32_t c = FoldChar(step.code_point);
-    if (!IsInsertion(c)) out.push_back(c);
-  }
-  return out;
+  return FoldText(utf8, [](char32_t c) { return !IsInsertion(c); });
 }
 
 ShapeTable BuildShapeTable() {

@@ -2,8 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/charset/utf8.h"
 
 namespace cuijian::sites {
 
@@ -29,6 +32,22 @@ char32_t FoldChar(char32_t cp);
 /// `line` (UTF-8) folded character by character into `out` (cleared first); a malformed byte
 /// sequence is one U+FFFD.
 void FoldLine(std::string_view line, std::vector<FoldedChar>& out);
+
+/// `utf8` folded character by character (FoldChar), keeping the characters `keep` accepts; a
+/// malformed byte sequence is one U+FFFD.
+template <typename Keep>
+std::u32string FoldText(std::string_view utf8, Keep keep) {
+  std::u32string out;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(utf8.data());
+  const auto* const end = p + utf8.size();
+  while (p < end) {
+    const Utf8Step step = NextUtf8(p, end);
+    p += step.length;
+    const char32_t c = FoldChar(step.code_point);
+    if (keep(c)) out.push_back(c);
+  }
+  return out;
+}
 
 /// Whether folded `c` is a blank.
 constexpr bool IsFoldedBlank(char32_t c) { return c == U' '; }

@@ -1,4 +1,5 @@
 #include "engine/sites/family_rules.h"
+#include "engine/sites/element_walk.h"
 #include "engine/sites/page_notices.h"
 #include "text/ascii_case.h"
 
@@ -142,30 +143,6 @@ std::string FirstText(const HtmlDocument& doc, std::string_view xpath) {
 
 bool Named(const xmlNode* node, std::string_view lower) {
   return EqualsAsciiNoCase(AsView(node->name), lower);
-}
-
-// Calls enter(element) for every element under `root` in document order, and leave(element)
-// once its children are done. Iterative: deep pages cannot exhaust the stack.
-template <typename Enter, typename Leave>
-void WalkElements(HtmlNode* root, Enter enter, Leave leave) {
-  if (root == nullptr) return;
-  xmlNode* node = root->children;
-  while (node != nullptr) {
-    if (node->type == XML_ELEMENT_NODE) {
-      enter(node);
-      if (node->children != nullptr) {
-        node = node->children;
-        continue;
-      }
-      leave(node);
-    }
-    while (node->next == nullptr) {
-      node = node->parent;
-      if (node == nullptr || node == root) return;
-      leave(node);
-    }
-    node = node->next;
-  }
 }
 
 // The dl under `root` with the most entries (`a` elements with an href and a dd between them

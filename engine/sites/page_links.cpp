@@ -12,6 +12,7 @@
 #include "engine/fetch/site_scope.h"
 #include "engine/fetch/url.h"
 #include "engine/sites/chapter_number.h"
+#include "engine/sites/element_walk.h"
 #include "text/ascii_case.h"
 
 namespace cuijian::sites {
@@ -209,33 +210,6 @@ PageLink Judge(HtmlNode* node, ChapterLink link, PageAddress& page) {
   return found;
 }
 
-// Calls enter(element) for every element under `root` in document order, and leave(element)
-// once its children are done; iterative, so deep pages cannot exhaust the stack.
-template <typename Enter, typename Leave>
-void WalkElements(HtmlNode* root, Enter enter, Leave leave) {
-  if (root == nullptr) return;
-  enter(root);
-  HtmlNode* node = root->children;
-  while (node != nullptr) {
-    if (IsElement(node)) {
-      enter(node);
-      if (node->children != nullptr) {
-        node = node->children;
-        continue;
-      }
-      leave(node);
-    }
-    while (node->next == nullptr) {
-      node = node->parent;
-      if (node == nullptr) return;
-      leave(node);
-      if (node == root) return;
-    }
-    node = node->next;
-  }
-  leave(root);
-}
-
 }  // namespace
 
 PageLinks GatherPageLinks(HtmlNode* root, const std::vector<HtmlNode*>& family_entries,
@@ -252,33 +226,36 @@ PageLinks GatherPageLinks(HtmlNode* root, const std::vector<HtmlNode*>& family_e
   };
   std::vector<Open> open;
   std::vector<std::size_t> pending;
-  WalkElements(
-      root,
-      [&](HtmlNode* node) {
-        open.push_back({0, pending.size()});
-        if (Named(node, "a")) {
-          if (std::optional<ChapterLink> link = LinkOf(node)) {
-            gathered.links.push_back(Judge(node, std::move(*link), page));
-            gathered.links.back().in_family_list = family.contains(node);
-            pending.push_back(gathered.links.size() - 1);
-            open.back().links = 1;
-          }
-        } else if (Named(node, "select")) {
-          gathered.selects.push_back(node);
-        }
-      },
-      [&](HtmlNode* node) {
-        const Open closed = open.back();
-        open.pop_back();
-        if (!open.empty()) open.back().links += closed.links;
-        const bool container = closed.links > 0 && (Named(node, "body") || node == root ||
-                                                    (closed.links > 1 && !IsEntryElement(node)));
-        if (!container) return;
-        for (std::size_t k = closed.pending_from; k < pending.size(); ++k) {
-          gathered.links[pending[k]].container = node;
-        }
-        pending.resize(closed.pending_from);
-      });
+  const auto enter = [&](HtmlNode* node) {
+    open.push_back({0, pending.size()});
+    if (Named(node, "a")) {
+      if (std::optional<ChapterLink> link = LinkOf(node)) {
+        gathered.links.push_back(Judge(node, std::move(*link), page));
+        gathered.links.back().in_family_list = family.contains(node);
+        pending.push_back(gathered.links.size() - 1);
+        open.back().links = 1;
+      }
+    } else if (Named(node, "select")) {
+      gathered.selects.push_back(node);
+    }
+  };
+  const auto leave = [&](HtmlNode* node) {
+    const Open closed = open.back();
+    open.pop_back();
+    if (!open.empty()) open.back().links += closed.links;
+    const bool container = closed.links > 0 && (Named(node, "body") || node == root ||
+                                                (closed.links > 1 && !IsEntryElement(node)));
+    if (!container) return;
+    for (std::size_t k = closed.pending_from; k < pending.size(); ++k) {
+      gathered.links[pending[k]].container = node;
+    }
+    pending.resize(closed.pending_from);
+  };
+  if (root == nullptr) return gathered;
+  // The root counts as an element of its own: its links without a nearer container are its.
+  enter(root);
+  WalkElements(root, enter, leave);
+  leave(root);
   return gathered;
 }
 

@@ -19,16 +19,7 @@ constexpr std::size_t kMaxPlaceholderLength = 100;
 constexpr std::size_t kMaxOtherContent = 16;
 
 std::u32string Fold(std::string_view utf8) {
-  std::u32string out;
-  const auto* p = reinterpret_cast<const std::uint8_t*>(utf8.data());
-  const auto* const end = p + utf8.size();
-  while (p < end) {
-    const Utf8Step step = NextUtf8(p, end);
-    p += step.length;
-    const char32_t c = FoldChar(step.code_point);
-    if (!IsFoldedBlank(c) && c != '\n' && c != '\r') out.push_back(c);
-  }
-  return out;
+  return FoldText(utf8, [](char32_t c) { return !IsFoldedBlank(c) && c != '\n' && c != '\r'; });
 }
 
 struct PhraseTables {

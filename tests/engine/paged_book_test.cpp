@@ -13,12 +13,14 @@
 #include "engine/job/book_index.h"
 #include "engine/job/chapter_chain.h"
 #include "engine/job/download_book.h"
+#include "tests/support/job_recorder.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/temp_folder.h"
 
 namespace cuijian {
 namespace {
 
+using testing::JobRecorder;
 using testing::LoopbackServer;
 using testing::ReadWholeFile;
 using testing::TempFolder;
@@ -60,42 +62,15 @@ sites::SiteRules PagedRules() {
   return rules;
 }
 
-class Recorder {
- public:
-  BookJob Job(const std::string& index_url, const std::string& folder, int jobs = 1) {
-    BookJob job;
-    job.ReadBookUrl = [index_url] { return index_url; };
-    job.ShowStatus = [this](const Text& line) {
-      std::lock_guard lock(mutex_);
-      lines_.push_back(line);
-    };
-    job.ReportProblem = [this](const JobProblem& problem) {
-      std::lock_guard lock(mutex_);
-      problems_.push_back(problem);
-    };
-    job.site_base_url = "http://www.own-site.example";
-    job.output_directory = folder;
-    job.retry_delay = 0ms;
-    job.encoding = BookEncoding::kUtf8;
-    job.parallel_pages = jobs;
-    job.rules = SiteRulesChoice::kRuleFile;
-    job.rule_files = {PagedRules()};
-    return job;
-  }
-  std::vector<JobProblem> problems() {
-    std::lock_guard lock(mutex_);
-    return problems_;
-  }
-  std::size_t status_lines() {
-    std::lock_guard lock(mutex_);
-    return lines_.size();
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<Text> lines_;
-  std::vector<JobProblem> problems_;
-};
+// A job for the book at `index_url` read with PagedRules(), `jobs` chapters at once.
+BookJob PagedJob(JobRecorder& recorder, const std::string& index_url, const std::string& folder,
+                 int jobs = 1) {
+  BookJob job = recorder.Job(index_url, folder);
+  job.parallel_pages = jobs;
+  job.rules = SiteRulesChoice::kRuleFile;
+  job.rule_files = {PagedRules()};
+  return job;
+}
 
 // The record of chapter `n` read over `pages` pages.
 std::string Record(int n, int pages) {
@@ -130,16 +105,16 @@ TEST_P(PagedBookTest, EveryPageOfListAndChaptersLandsOnceInOrder) {
   site.Serve("/b/index_3.html", ListPage(9, 10));
   for (int n = 1; n <= 10; ++n) ServeChapter(site, n, 3);
   TempFolder dir;
-  Recorder recorder;
+  JobRecorder recorder;
 
-  EXPECT_EQ(DownloadBook(recorder.Job(site.Url("/b/"), dir.path(), GetParam())),
+  EXPECT_EQ(DownloadBook(PagedJob(recorder, site.Url("/b/"), dir.path(), GetParam())),
             BookOutcome::kComplete);
 
   std::string book;
   for (int n = 1; n <= 10; ++n) book += Record(n, 3);
   EXPECT_EQ(ReadWholeFile(dir.Child("分页书.txt")), book);
   EXPECT_TRUE(recorder.problems().empty());
-  EXPECT_EQ(recorder.status_lines(), 11u);  // a line per chapter, and the last
+  EXPECT_EQ(recorder.lines().size(), 11u);  // a line per chapter, and the last
   EXPECT_EQ(site.requests().size(), 3u + 30u);
   for (const std::string path : {"/b/", "/b/index_2.html", "/b/index_3.html", "/b/1.html",
                                  "/b/1_2.html", "/b/1_3.html", "/b/10_3.html"}) {
@@ -176,9 +151,10 @@ TEST_P(BrokenChapterTest, ChapterFailsWhole) {
         ChapterPage(2, page, page < linked ? "/b/2_" + std::to_string(page + 1) + ".html" : ""));
   }
   TempFolder dir;
-  Recorder recorder;
+  JobRecorder recorder;
 
-  EXPECT_EQ(DownloadBook(recorder.Job(site.Url("/b/"), dir.path())), BookOutcome::kChaptersFailed);
+  EXPECT_EQ(DownloadBook(PagedJob(recorder, site.Url("/b/"), dir.path())),
+            BookOutcome::kChaptersFailed);
 
   EXPECT_EQ(ReadWholeFile(dir.Child("分页书.txt")), Record(1, 2) + Record(3, 2));
   const std::vector<JobProblem> problems = recorder.problems();
@@ -205,16 +181,17 @@ TEST(PagedListTest, ListPageThatFailsKeepsTheOlderChaptersPastIt) {
   for (int n = 1; n <= 4; ++n) ServeChapter(site, n, 1);
   TempFolder dir;
   {
-    Recorder recorder;
-    ASSERT_EQ(DownloadBook(recorder.Job(site.Url("/b/"), dir.path())), BookOutcome::kComplete);
+    JobRecorder recorder;
+    ASSERT_EQ(DownloadBook(PagedJob(recorder, site.Url("/b/"), dir.path())),
+              BookOutcome::kComplete);
   }
   const std::string older = Record(1, 1) + Record(2, 1) + Record(3, 1) + Record(4, 1);
   ASSERT_EQ(ReadWholeFile(dir.Child("分页书.txt")), older);
 
   site.Serve("/b/index_2.html", "gone", 404);
   for (const bool update : {false, true}) {
-    Recorder recorder;
-    BookJob job = recorder.Job(site.Url("/b/"), dir.path());
+    JobRecorder recorder;
+    BookJob job = PagedJob(recorder, site.Url("/b/"), dir.path());
     job.update = update;
     EXPECT_EQ(DownloadBook(job), BookOutcome::kChaptersFailed) << update;
     EXPECT_EQ(ReadWholeFile(dir.Child("分页书.txt")), older) << update;
@@ -233,8 +210,8 @@ TEST(PagedListTest, ListPagesLinkingInACircleAreReadOnce) {
   site.Serve("/b/index_2.html", ListPage(2, 2, "/b/"));
   for (int n = 1; n <= 2; ++n) ServeChapter(site, n, 1);
   TempFolder dir;
-  Recorder recorder;
-  EXPECT_EQ(DownloadBook(recorder.Job(site.Url("/b/"), dir.path())), BookOutcome::kComplete);
+  JobRecorder recorder;
+  EXPECT_EQ(DownloadBook(PagedJob(recorder, site.Url("/b/"), dir.path())), BookOutcome::kComplete);
   EXPECT_EQ(ReadWholeFile(dir.Child("分页书.txt")), Record(1, 1) + Record(2, 1));
   EXPECT_EQ(site.RequestCount("/b/"), 1);
   EXPECT_EQ(site.RequestCount("/b/index_2.html"), 1);
@@ -247,8 +224,8 @@ TEST(PagedListTest, EndlessListStopsAtThePageCap) {
     site.Serve("/b/index_" + std::to_string(n) + ".html",
                ListPage(n, n, "/b/index_" + std::to_string(n + 1) + ".html"));
   }
-  Recorder recorder;
-  const BookListing listing = ListBook(recorder.Job(site.Url("/b/"), ""));
+  JobRecorder recorder;
+  const BookListing listing = ListBook(PagedJob(recorder, site.Url("/b/"), ""));
   EXPECT_TRUE(listing.arrived);
   EXPECT_EQ(listing.list_pages.size(), static_cast<std::size_t>(kMaxListPages - 1));
   EXPECT_NE(listing.incomplete.find("more than 500 pages"), std::string::npos)

@@ -16,6 +16,7 @@
 #include "engine/charset/gb18030.h"
 #include "engine/job/download_book.h"
 #include "tests/support/book_pages.h"
+#include "tests/support/job_recorder.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/printers.h"
 #include "tests/support/temp_folder.h"
@@ -23,6 +24,7 @@
 namespace cuijian {
 namespace {
 
+using testing::JobRecorder;
 using testing::LoopbackServer;
 using testing::ReadWholeFile;
 using testing::TempFolder;
@@ -119,44 +121,6 @@ sites::SiteRules TemplateLikeRules(std::vector<std::string> hosts) {
   rules.chapter_text = "//div[@id='content']";
   return rules;
 }
-
-// The status lines and problems of one job.
-class JobRecorder {
- public:
-  // A job for the book at `index_url`, its file into `folder`, in UTF-8 so that records read
-  // as written here. The site base lies elsewhere: the index is no page of our own site.
-  BookJob Job(const std::string& index_url, const std::string& folder) {
-    BookJob job;
-    job.ReadBookUrl = [index_url] { return index_url; };
-    job.ShowStatus = [this](const Text& line) {
-      std::lock_guard lock(mutex_);
-      lines_.push_back(line);
-    };
-    job.ReportProblem = [this](const JobProblem& problem) {
-      std::lock_guard lock(mutex_);
-      problems_.push_back(problem);
-    };
-    job.site_base_url = "http://www.own-site.example";
-    job.output_directory = folder;
-    job.retry_delay = 0ms;
-    job.encoding = BookEncoding::kUtf8;
-    return job;
-  }
-
-  std::vector<Text> lines() {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-  std::vector<JobProblem> problems() {
-    std::lock_guard lock(mutex_);
-    return problems_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<Text> lines_;
-  std::vector<JobProblem> problems_;
-};
 
 // A page of the table with `status`.
 Page Answer(std::string body, int status = 200) {

@@ -33,17 +33,6 @@ const fs::path& OutFolder() {
   return folder;
 }
 
-std::vector<std::string_view> Slices(std::string_view input) {
-  std::vector<std::string_view> slices;
-  constexpr std::string_view kEnd = "@@@@";
-  for (std::size_t at = input.find(kEnd); at != std::string_view::npos; at = input.find(kEnd)) {
-    slices.push_back(input.substr(0, at));
-    input.remove_prefix(at + kEnd.size());
-  }
-  slices.push_back(input);
-  return slices;
-}
-
 // Whether `url` lies on the book's site: a host of the registrable domain "book.invalid" on the
 // index's port.
 bool OnTheSite(const std::string& url) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A broken invariant is a finding: say which one and abort, so that libFuzzer keeps the input.
 #define FUZZ_CHECK(condition)                                                                \
@@ -23,6 +24,18 @@ namespace cuijian::fuzz {
 inline std::string WithoutZeros(std::string bytes) {
   std::erase(bytes, '\0');
   return bytes;
+}
+
+/// The pages an input stands for: its slices, each ended by "@@@@" (the last by the input's end).
+inline std::vector<std::string_view> Slices(std::string_view input) {
+  std::vector<std::string_view> slices;
+  constexpr std::string_view kEnd = "@@@@";
+  for (std::size_t at = input.find(kEnd); at != std::string_view::npos; at = input.find(kEnd)) {
+    slices.push_back(input.substr(0, at));
+    input.remove_prefix(at + kEnd.size());
+  }
+  slices.push_back(input);
+  return slices;
 }
 
 /// True when `text` holds no zero byte.

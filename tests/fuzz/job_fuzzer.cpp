@@ -51,17 +51,6 @@ std::vector<fs::directory_entry> Entries(const fs::path& folder) {
   return {fs::directory_iterator(folder), fs::directory_iterator()};
 }
 
-std::vector<std::string_view> Slices(std::string_view input) {
-  std::vector<std::string_view> slices;
-  constexpr std::string_view kEnd = "@@@@";
-  for (std::size_t at = input.find(kEnd); at != std::string_view::npos; at = input.find(kEnd)) {
-    slices.push_back(input.substr(0, at));
-    input.remove_prefix(at + kEnd.size());
-  }
-  slices.push_back(input);
-  return slices;
-}
-
 }  // namespace
 }  // namespace cuijian::fuzz
 
