@@ -243,13 +243,10 @@ BookOutcome DownloadTemplateBook(const JobIo& io, const std::string& index_url,
         }));
       },
       [&](std::size_t i, FetchedPage page, std::any prepared) {
+        // Every fetched chapter was read by the prepare step; one that was not counts failed.
         PreparedChapter* ready = std::any_cast<PreparedChapter>(&prepared);
         return handler.Handle(index.chapters[i], page,
-                              ready != nullptr ? std::move(*ready)
-                                               : handler.Prepare(index.chapters[i], page,
-                                                                 [&](const std::string& url) {
-                                                                   return pages.Fetch(url, 0);
-                                                                 }),
+                              ready != nullptr ? std::move(*ready) : PreparedChapter(),
                               static_cast<int>(i) + 1);
       });
   if (!index.incomplete.empty() && !walk.stopped) {
