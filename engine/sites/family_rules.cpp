@@ -40,6 +40,10 @@ std::string_view TrimHtmlBlanks(std::string_view text) {
 
 }  // namespace
 
+bool IsUsableHref(std::string_view href) {
+  return !href.empty() && href.front() != '#' && !StartsWithAsciiNoCase(href, "javascript:");
+}
+
 std::optional<ChapterLink> LinkOf(const HtmlNode* node) {
   ChapterLink link;
   if (node->type == XML_ATTRIBUTE_NODE) {
@@ -54,10 +58,7 @@ std::optional<ChapterLink> LinkOf(const HtmlNode* node) {
     link.href = TrimHtmlBlanks(*href);
     link.text = InlineText(node);
   }
-  if (link.href.empty() || link.href.front() == '#' ||
-      StartsWithAsciiNoCase(link.href, "javascript:")) {
-    return std::nullopt;
-  }
+  if (!IsUsableHref(link.href)) return std::nullopt;
   return link;
 }
 

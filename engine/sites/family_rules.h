@@ -81,6 +81,10 @@ ChapterReading ReadFamilyChapter(std::string_view utf8_page);
 /// The record the book file gets for one chapter: title + "\r\n" + text.
 std::string FamilyRecord(const ChapterReading& chapter);
 
+/// Whether a link's href (trimmed) leads to a page: not empty, not "#…", not "javascript:" (any
+/// case).
+bool IsUsableHref(std::string_view href);
+
 /// The link `node` (an `a` element or an href attribute) stands for: href trimmed, text on one
 /// line; nothing when the href is missing, empty, starts with '#' or "javascript:" (any case).
 std::optional<ChapterLink> LinkOf(const HtmlNode* node);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "engine/sites/family_rules.h"
 #include "text/ascii_case.h"
 
 namespace cuijian::sites {
@@ -51,10 +52,6 @@ bool NamesListPage(std::string_view text) {
   return false;
 }
 
-bool UsableHref(std::string_view href) {
-  return !href.empty() && href.front() != '#' && !StartsWithAsciiNoCase(href, "javascript:");
-}
-
 }  // namespace
 
 std::optional<int> FullListLabelRank(std::string_view link_text) {
@@ -91,7 +88,7 @@ std::vector<std::string> SelectedListPages(const std::vector<HtmlNode*>& selects
       const std::optional<std::string> value = Attribute(option, "value");
       if (!value) continue;
       const std::string_view href = TrimBlanks(*value);
-      if (!UsableHref(href)) continue;
+      if (!IsUsableHref(href)) continue;
       values.emplace_back(href);
       if (NamesListPage(InlineText(option))) ++page_options;
     }

@@ -317,19 +317,6 @@ std::string_view NameOf(const xmlNode* node) {
   return node->name == nullptr ? std::string_view() : reinterpret_cast<const char*>(node->name);
 }
 
-bool IsUsableHref(std::string_view href) {
-  return !href.empty() && href.front() != '#' && !StartsWithAsciiNoCase(href, "javascript:");
-}
-
-std::string_view TrimHtmlBlanks(std::string_view text) {
-  const auto blank = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-  };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // Whether `rel` (blank-separated words) holds "next".
 bool RelIsNext(std::string_view rel) {
   const std::string lower = AsciiLower(rel);
@@ -507,20 +494,7 @@ NoticeFreeText TextWithoutNotices(const std::vector<HtmlNode*>& nodes,
 std::vector<ChapterLink> LinksOfNodes(const std::vector<HtmlNode*>& nodes) {
   std::vector<ChapterLink> links;
   for (const HtmlNode* node : nodes) {
-    ChapterLink link;
-    if (node->type == XML_ATTRIBUTE_NODE) {
-      xmlChar* value = xmlNodeGetContent(node);
-      if (value == nullptr) continue;
-      link.href = TrimHtmlBlanks(reinterpret_cast<const char*>(value));
-      xmlFree(value);
-      link.text = InlineText(node->parent);
-    } else {
-      const std::optional<std::string> href = Attribute(node, "href");
-      if (!href) continue;
-      link.href = TrimHtmlBlanks(*href);
-      link.text = InlineText(node);
-    }
-    if (IsUsableHref(link.href)) links.push_back(std::move(link));
+    if (std::optional<ChapterLink> link = LinkOf(node)) links.push_back(std::move(*link));
   }
   return links;
 }
@@ -537,12 +511,10 @@ PageNotices ReadPageNotices(HtmlNode* root) {
     if (node->type == XML_ELEMENT_NODE && !IsSkippedElement(NameOf(node))) {
       descend = true;
       if (EqualsAsciiNoCase(NameOf(node), "a")) {
-        const std::optional<std::string> href = Attribute(node, "href");
-        if (href && IsUsableHref(TrimHtmlBlanks(*href))) {
-          std::string text = InlineText(node);
+        if (std::optional<ChapterLink> link = LinkOf(node)) {
           const std::optional<std::string> rel = Attribute(node, "rel");
-          if (NextLinkLabel(text) != NextLabel::kNone || (rel && RelIsNext(*rel))) {
-            notices.next_links.push_back({std::move(text), std::string(TrimHtmlBlanks(*href))});
+          if (NextLinkLabel(link->text) != NextLabel::kNone || (rel && RelIsNext(*rel))) {
+            notices.next_links.push_back(std::move(*link));
           }
         }
       }
