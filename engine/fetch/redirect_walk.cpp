@@ -18,14 +18,7 @@ std::optional<std::string> NextAddress(const std::string& current, std::string_v
   while (!location.empty() && (location.back() == ' ' || location.back() == '\t')) {
     location.remove_suffix(1);
   }
-  std::string reference;
-  for (const char c : location) {
-    if (c == ' ') {
-      reference += "%20";
-    } else {
-      reference += c;
-    }
-  }
+  const std::string reference = WithBlanksEncoded(location);
   if (reference.empty()) return std::nullopt;
   const std::optional<std::string> resolved = ResolveUrl(current, reference);
   if (!resolved) return std::nullopt;

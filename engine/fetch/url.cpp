@@ -213,6 +213,19 @@ std::string ComposeUrl(const UrlParts& parts) {
   return text;
 }
 
+std::string WithBlanksEncoded(std::string_view reference) {
+  std::string encoded;
+  encoded.reserve(reference.size());
+  for (const char c : reference) {
+    if (c == ' ') {
+      encoded += "%20";
+    } else {
+      encoded += c;
+    }
+  }
+  return encoded;
+}
+
 std::optional<std::string> ResolveUrl(std::string_view base, std::string_view reference) {
   const std::optional<UrlParts> base_parts = ParseUrl(base);
   const std::optional<UrlParts> reference_parts = ParseUrl(reference);

@@ -32,6 +32,10 @@ std::optional<UrlParts> ParseUrl(std::string_view text);
 /// not read back as an authority. Never fails.
 std::string ComposeUrl(const UrlParts& parts);
 
+/// `reference` as a page or a Location header writes it, made fit to resolve: each blank inside
+/// it percent-encoded as "%20". Never fails.
+std::string WithBlanksEncoded(std::string_view reference);
+
 /// `reference` resolved against the absolute `base` (RFC 3986 section 5.2, strict, with
 /// remove_dot_segments); the reference's fragment is kept. nullopt when base has no scheme or
 /// either text does not parse.

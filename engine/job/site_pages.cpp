@@ -43,16 +43,7 @@ std::string FinalUrl(const FetchedPage& page, const std::string& asked) {
 }
 
 std::optional<std::string> ResolveLink(const std::string& base, std::string_view href) {
-  // A link as a page writes it, made fit to resolve: blanks inside it percent-encoded.
-  std::string link;
-  for (const char c : href) {
-    if (c == ' ') {
-      link += "%20";
-    } else {
-      link += c;
-    }
-  }
-  std::optional<std::string> resolved = ResolveUrl(base, link);
+  std::optional<std::string> resolved = ResolveUrl(base, WithBlanksEncoded(href));
   if (!resolved) return std::nullopt;
   const std::size_t hash = resolved->find('#');
   if (hash != std::string::npos) resolved->resize(hash);
