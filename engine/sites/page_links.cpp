@@ -58,9 +58,10 @@ std::string DigitShape(std::string_view text) {
   return shape;
 }
 
-// The runs of at least two digits in `text`, not all zeros: what names a book in its addresses.
-std::vector<std::string> IdRuns(std::string_view text) {
-  std::vector<std::string> runs;
+// Calls visit(run) for each run of digits in `text`, in order, until one returns true; whether
+// one did.
+template <typename Visit>
+bool AnyDigitRun(std::string_view text, Visit visit) {
   for (std::size_t i = 0; i < text.size();) {
     if (!IsAsciiDigit(text[i])) {
       ++i;
@@ -68,12 +69,21 @@ std::vector<std::string> IdRuns(std::string_view text) {
     }
     std::size_t end = i;
     while (end < text.size() && IsAsciiDigit(text[end])) ++end;
-    const std::string_view run = text.substr(i, end - i);
+    if (visit(text.substr(i, end - i))) return true;
+    i = end;
+  }
+  return false;
+}
+
+// The runs of at least two digits in `text`, not all zeros: what names a book in its addresses.
+std::vector<std::string> IdRuns(std::string_view text) {
+  std::vector<std::string> runs;
+  AnyDigitRun(text, [&runs](std::string_view run) {
     if (run.size() >= 2 && run.find_first_not_of('0') != std::string_view::npos) {
       runs.emplace_back(run);
     }
-    i = end;
-  }
+    return false;
+  });
   return runs;
 }
 
@@ -145,18 +155,9 @@ class PageAddress {
  private:
   // Whether one of the page's id runs is a digit run of `text`.
   bool HasIdRun(std::string_view text) const {
-    for (std::size_t i = 0; i < text.size();) {
-      if (!IsAsciiDigit(text[i])) {
-        ++i;
-        continue;
-      }
-      std::size_t end = i;
-      while (end < text.size() && IsAsciiDigit(text[end])) ++end;
-      const std::string_view run = text.substr(i, end - i);
-      if (std::find(ids_.begin(), ids_.end(), run) != ids_.end()) return true;
-      i = end;
-    }
-    return false;
+    return AnyDigitRun(text, [this](std::string_view run) {
+      return std::find(ids_.begin(), ids_.end(), run) != ids_.end();
+    });
   }
 
   static std::string WithoutFragment(std::string url) {
