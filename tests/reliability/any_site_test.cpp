@@ -190,6 +190,12 @@ std::vector<SiteLayout> Layouts() {
     l.list = ListShape::kUl;
     l.text_box = TextBox::kTxtClass;
   });
+  // The book's page shows its newest chapters in the template's own <dl>: not the book's list.
+  add("BookPageNewestDlBeforeFullDlList", [](SiteLayout& l) {
+    l.chapters = 40;
+    l.book_page = true;
+    l.full_list_label = "完整目录";
+  });
   add("BookPageAllChaptersLinkGbk", [](SiteLayout& l) {
     l.chapters = 20;
     l.book_page = true;
