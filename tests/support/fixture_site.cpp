@@ -1,6 +1,7 @@
 #include "tests/support/fixture_site.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
