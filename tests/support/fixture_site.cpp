@@ -1,6 +1,7 @@
 #include "tests/support/fixture_site.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -123,7 +124,10 @@ class SiteWriter {
   }
 
   int PagesOf(int n) const {
-    return layout_.placeholders.count(n) != 0 ? 1 : std::max(layout_.pages_per_chapter, 1);
+    if (layout_.placeholders.count(n) != 0) return 1;
+    const auto own = layout_.chapter_pages.find(n);
+    return std::max(own != layout_.chapter_pages.end() ? own->second : layout_.pages_per_chapter,
+                    1);
   }
 
   void MakeChapters() {

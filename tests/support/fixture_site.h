@@ -101,6 +101,8 @@ struct SiteLayout {
   ListPaging paging = ListPaging::kNextLink;
   ListPageAddress list_page_address = ListPageAddress::kIndexN;
   int pages_per_chapter = 1;
+  /// Chapters (reading order, from 1) with a page count of their own.
+  std::map<int, int> chapter_pages;
   ChapterPageAddress page_address = ChapterPageAddress::kUnderscore;
   /// A page before a chapter's last says "（本章未完，请点击下一页继续阅读）" and its heading ends
   /// "（第p/P页）".
