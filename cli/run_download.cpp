@@ -37,6 +37,10 @@ std::string ProblemLine(const JobProblem& problem) {
       return place + reason;
     case JobProblem::Kind::kListIncomplete:
       return "chapter list incomplete: " + place + reason;
+    case JobProblem::Kind::kNoChapters:
+      return "no chapters in the index: " + place + reason;
+    case JobProblem::Kind::kAlreadyRunning:
+      return "the book is already being downloaded: " + place + reason;
   }
   return reason;
 }

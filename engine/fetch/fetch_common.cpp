@@ -90,10 +90,11 @@ std::string TooLargeReason(std::size_t max_body_bytes) {
 
 }  // namespace fetch_common
 
-FetchedPage PageNotFetched(FetchOutcome outcome, std::string reason) {
+FetchedPage PageNotFetched(FetchOutcome outcome, std::string reason, FetchFailure failure) {
   FetchedPage page;
   page.outcome = outcome;
   page.reason = std::move(reason);
+  page.failure = failure;
   return page;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/fetch/fetch_failure.h"
 #include "engine/fetch/site_scope.h"
 #include "text/text_types.h"
 
@@ -60,14 +61,18 @@ struct FetchedPage {
   /// Why the page is missing or partial, in a few words ("HTTP 404" for an error status of a page
   /// that arrived); empty for a whole page with a status below 400.
   std::string reason;
+  /// The kind of `reason`, for a reason in the user's language; kNone for a whole page with a
+  /// status below 400.
+  FetchFailure failure = FetchFailure::kNone;
   /// The address the page came from after redirects; empty when none arrived.
   std::string final_url;
   /// The final response's Retry-After header value, as sent; empty when it had none.
   std::string retry_after;
 };
 
-/// A fetch that brought no page: `outcome`, no body, and why.
-FetchedPage PageNotFetched(FetchOutcome outcome, std::string reason = {});
+/// A fetch that brought no page: `outcome`, no body, and why (in words and as a kind).
+FetchedPage PageNotFetched(FetchOutcome outcome, std::string reason = {},
+                           FetchFailure failure = FetchFailure::kOther);
 
 /// One HTTP/1.0 GET of the UTF-8 address `url` (http or https) with the program's fixed headers,
 /// redirects followed only within `limits.site` (FollowRedirects); the body of any status, partial

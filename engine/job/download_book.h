@@ -9,6 +9,7 @@
 
 #include "engine/book/book_files.h"
 #include "engine/fetch/fetch_page.h"
+#include "engine/job/status_parts.h"
 #include "engine/sites/ad_filter.h"
 #include "engine/sites/site_rule_file.h"
 #include "text/text_types.h"
@@ -27,6 +28,8 @@ struct JobProblem {
     kBadRuleFile,           ///< a rule file in the user's folder has a mistake; `url` is the file
     kListIncomplete,        ///< the chapter list may lack chapters: a page of it (`url`) did not
                             ///< arrive, or it had too many pages
+    kNoChapters,            ///< the index page (`url`) lists no chapter the job could read
+    kAlreadyRunning,        ///< the book file (`url`) is being written by another job
   };
   Kind kind = Kind::kChapterFailed;
   /// The piece number and the number of pieces, as the status line shows them.
@@ -34,7 +37,11 @@ struct JobProblem {
   int piece_count = 0;
   /// The page's address (UTF-8) or the book file's path.
   std::string url;
+  /// Why, in a few words (English, for diagnostics), and as a kind with the HTTP status, for a
+  /// reason in the user's language (FailureReason).
   std::string reason;
+  FetchFailure failure = FetchFailure::kOther;
+  long status = 0;
   /// kSiteStoppedAnswering: the numbers of the pieces that were not asked for.
   std::vector<int> pieces_not_asked;
   /// kCharactersReplaced: how many.
@@ -97,6 +104,11 @@ struct BookJob {
   std::function<void(const Text&)> ShowStatus;
   /// Told of each problem as it happens; may be empty.
   std::function<void(const JobProblem&)> ReportProblem;
+  /// Called with every status line's parts right after ShowStatus gets the line; may be empty.
+  std::function<void(const StatusParts&)> ShowStatusParts;
+  /// Called after each page request of the job with its address and what came back (body
+  /// included); may be empty. Called from the job's worker threads.
+  std::function<void(const std::string& url, const FetchedPage& page)> NoteRequest;
   /// Scheme and host (UTF-8) to which every chapter link is joined; a trailing slash is allowed.
   std::string site_base_url;
   /// Folder that receives the book file (native path, no trailing separator needed).
@@ -126,6 +138,10 @@ struct BookJob {
   /// Keep the chapters that the book file already holds (by its state file) and fetch only the
   /// others; the book ends exactly as a full download would write it now.
   bool update = false;
+  /// For every site but our own: when the book file and its state are already in the output
+  /// folder, update it as `update` does; else write the book whole. Our own site's books are
+  /// always written anew.
+  bool update_kept_books = false;
   /// Stops the job when asked; may be null.
   JobStop* stop = nullptr;
   /// A rule file of the user's that could not be read; a book that would be read by rule files
