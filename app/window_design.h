@@ -40,6 +40,11 @@ inline constexpr Box kStatusLabel{12, 63, 340, 24};
 inline constexpr Box kLinkBox{64, 112, 96, 24};
 inline constexpr char kLinkCaption[] = "翠简官网";
 
+/// The context menu of the window's background and the status line.
+inline constexpr char kChooseFolderCaption[] = "选择保存文件夹…";
+inline constexpr char kOpenFolderCaption[] = "打开保存文件夹";
+inline constexpr char kOpenBookCaption[] = "打开这本书";
+
 /// The link box's text colours: under the pointer, after a successful open, otherwise.
 inline constexpr Rgb kLinkHoverColour{51, 153, 255};
 inline constexpr Rgb kLinkVisitedColour{128, 0, 0};
