@@ -1,5 +1,8 @@
 #include "cli/cli_args.h"
 
+#include "cli/messages.h"
+#include "engine/fetch/address_text.h"
+
 namespace cuijian {
 namespace {
 
@@ -21,28 +24,64 @@ ParsedCli UsageError(std::string error) {
 }  // namespace
 
 std::string CliUsage() {
-  return "usage: cuijian-cli [OPTIONS] INDEX_URL\n"
-         "Downloads the book whose chapter index is at INDEX_URL into DIR/<book title>.txt\n"
-         "  --site-base URL  scheme and host of our own site, to which its chapter links are "
-         "joined\n"
-         "  --dir DIR        folder for the book file (default: the current folder)\n"
-         "  --rules R        read the pages with our own site's rules (own), the common site\n"
-         "                   template's (family) or a site rule file (FILE); default: by the\n"
-         "                   address\n"
-         "  --encoding E     the book file's encoding: gbk (default), gb18030 or utf-8\n"
-         "  --jobs N         chapter pages asked for at once, 1 to 16 (default 1)\n"
-         "  --update         keep the chapters the book file already holds; fetch the others\n"
-         "                   (in the book's encoding unless --encoding names another)\n"
-         "  --list           list the book's chapters (and the further list pages read, each\n"
-         "                   on a line starting with #); download nothing\n"
-         "  --sample N       print chapter N (as --list numbers it) as a download would write\n"
-         "                   it, over all its pages, with each dropped line marked [dropped];\n"
-         "                   download nothing\n"
-         "  --help           show this text\n"
-         "  --version        show the program's version\n"
-         "Exit status: 0 when the book is complete, 1 when the download failed, 2 for a usage "
+  // One message per paragraph and option, so that a catalog may word and align each in its
+  // language.
+  std::string usage =
+      Tr("usage: cuijian-cli [OPTIONS] INDEX_URL\n"
+         "Downloads the book whose chapter index is at INDEX_URL into DIR/<book "
+         "title>.txt\n");
+  for (
+      const char* option : {
+          TrNoop(
+              "  --site-base URL  scheme and host of our own site, to which its chapter links are "
+              "joined\n"),
+          TrNoop("  --dir DIR        folder for the book file, made with its parents when missing\n"
+                 "                   (default: the current folder)\n"),
+          TrNoop(
+              "  --rules R        read the pages with our own site's rules (own), the common site\n"
+              "                   template's (family) or a site rule file (FILE); default: by the\n"
+              "                   address\n"),
+          TrNoop(
+              "  --encoding E     the book file's encoding: gbk (default, also cp936), gb18030 or\n"
+              "                   utf-8 (also utf8), in any case\n"),
+          TrNoop("  --jobs N         chapter pages asked for at once, 1 to 16 (default 1)\n"),
+          TrNoop(
+              "  --update         keep the chapters the book file already holds; fetch the others\n"
+              "                   (in the book's encoding unless --encoding names another)\n"),
+          TrNoop("  --quiet          print failures only: no status lines on standard output\n"),
+          TrNoop("  --verbose        tell each page request and its answer on standard error\n"),
+          TrNoop(
+              "  --list           list the book's chapters (and the further list pages read, each\n"
+              "                   on a line starting with #); download nothing\n"),
+          TrNoop("  --sample N       print chapter N (as --list numbers it) as a download would "
+                 "write\n"
+                 "                   it, over all its pages, with each dropped line marked "
+                 "[dropped];\n"
+                 "                   download nothing\n"),
+          TrNoop("  --help           show this text\n"),
+          TrNoop("  --version        show the program's version\n"),
+      }) {
+    usage += Tr(option);
+  }
+  usage += Tr(
+      "Messages follow the locale (LANGUAGE, LC_ALL, LC_MESSAGES, LANG); the status lines stay as\n"
+      "the site's readers know them.\n");
+  usage +=
+      Tr("Exit status: 0 when the book is complete, 1 when the download failed, 2 for a usage "
          "error,\n130 after Ctrl+C and 143 after a termination request (the book and its state\n"
-         "stay as they stand; --update goes on from there).\n";
+         "stay as they stand; --update goes on from there).\n");
+  return usage;
+}
+
+std::optional<std::string> BookEncodingName(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (lower == "gbk" || lower == "cp936") return "gbk";
+  if (lower == "gb18030") return "gb18030";
+  if (lower == "utf-8" || lower == "utf8") return "utf-8";
+  return std::nullopt;
 }
 
 std::string CliVersion() { return std::string("cuijian-cli ") + CUIJIAN_VERSION + "\n"; }
@@ -72,52 +111,65 @@ ParsedCli ParseCliArgs(const std::vector<std::string_view>& args) {
     std::string_view name;
     std::optional<std::string_view> value;
     SplitOption(arg, name, value);
-    if (name == "--list" || name == "--update") {
-      if (value) return UsageError(std::string(name) + " takes no value");
-      (name == "--list" ? parsed.options.list : parsed.options.update) = true;
+    if (name == "--list" || name == "--update" || name == "--quiet" || name == "--verbose") {
+      if (value) return UsageError(Filled(Tr("{} takes no value"), {name}));
+      bool& flag = name == "--list"     ? parsed.options.list
+                   : name == "--update" ? parsed.options.update
+                   : name == "--quiet"  ? parsed.options.quiet
+                                        : parsed.options.verbose;
+      flag = true;
       continue;
     }
     if (name != "--site-base" && name != "--dir" && name != "--rules" && name != "--encoding" &&
         name != "--jobs" && name != "--sample") {
-      return UsageError("unknown option " + std::string(arg));
+      return UsageError(Filled(Tr("unknown option {}"), {arg}));
     }
     if (!value) {
-      if (i + 1 == args.size()) return UsageError(std::string(name) + " needs a value");
+      if (i + 1 == args.size()) return UsageError(Filled(Tr("{} needs a value"), {name}));
       value = args[++i];
     }
-    if (value->empty()) return UsageError(std::string(name) + " needs a value");
+    if (value->empty()) return UsageError(Filled(Tr("{} needs a value"), {name}));
     if (name == "--site-base") {
       parsed.options.site_base = std::string(*value);
     } else if (name == "--rules") {
       parsed.options.rules = std::string(*value);
     } else if (name == "--encoding") {
-      if (*value != "gbk" && *value != "gb18030" && *value != "utf-8") {
-        return UsageError("--encoding takes gbk, gb18030 or utf-8");
+      parsed.options.encoding = BookEncodingName(*value);
+      if (!parsed.options.encoding) {
+        return UsageError(Tr("--encoding takes gbk, gb18030 or utf-8"));
       }
-      parsed.options.encoding = std::string(*value);
     } else if (name == "--sample") {
       const bool digits =
           value->size() <= 6 && value->find_first_not_of("0123456789") == std::string_view::npos;
       const int number = digits ? std::stoi(std::string(*value)) : 0;
-      if (number < 1) return UsageError("--sample takes a chapter number from 1");
+      if (number < 1) return UsageError(Tr("--sample takes a chapter number from 1"));
       parsed.options.sample = number;
     } else if (name == "--jobs") {
       const bool digits =
           value->size() <= 2 && value->find_first_not_of("0123456789") == std::string_view::npos;
       const int jobs = digits ? std::stoi(std::string(*value)) : 0;
-      if (jobs < 1 || jobs > 16) return UsageError("--jobs takes a number from 1 to 16");
+      if (jobs < 1 || jobs > 16) return UsageError(Tr("--jobs takes a number from 1 to 16"));
       parsed.options.jobs = jobs;
     } else {
       parsed.options.output_directory = std::string(*value);
     }
   }
   if (parsed.options.sample && parsed.options.list) {
-    return UsageError("--list and --sample cannot be combined");
+    return UsageError(Tr("--list and --sample cannot be combined"));
+  }
+  if (parsed.options.quiet && parsed.options.verbose) {
+    return UsageError(Tr("--quiet and --verbose cannot be combined"));
   }
   if (positional.size() != 1) {
-    return UsageError(positional.empty() ? "INDEX_URL is missing" : "only one INDEX_URL is taken");
+    return UsageError(positional.empty() ? Tr("INDEX_URL is missing")
+                                         : Tr("only one INDEX_URL is taken"));
   }
   parsed.options.index_url = std::string(positional[0]);
+  if (parsed.options.index_url.empty()) return UsageError(Tr("INDEX_URL is empty"));
+  if (!IsAddressText(parsed.options.index_url)) {
+    return UsageError(
+        Tr("book names cannot be searched yet: give the address of the book's chapter index"));
+  }
   return parsed;
 }
 

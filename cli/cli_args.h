@@ -24,11 +24,15 @@ struct CliOptions {
   std::optional<int> sample;
   /// Keep the chapters the book file already holds and fetch only the others.
   bool update = false;
-  /// The book file's encoding: "gbk", "gb18030" or "utf-8"; unset: "gbk", or for an update the
-  /// book's own.
+  /// The book file's encoding, by its usual name: "gbk", "gb18030" or "utf-8"; unset: "gbk", or
+  /// for an update the book's own.
   std::optional<std::string> encoding;
   /// Chapter pages asked for at once, 1 to 16.
   int jobs = 1;
+  /// Print only failures: no status lines on standard output.
+  bool quiet = false;
+  /// Tell each page request and its answer on standard error.
+  bool verbose = false;
 };
 
 /// How the command line parsed.
@@ -46,16 +50,22 @@ struct ParsedCli {
   std::string error;
 };
 
-/// The usage text, ending in a line break.
+/// The usage text in the user's language (Tr), ending in a line break.
 std::string CliUsage();
+
+/// The usual name ("gbk", "gb18030", "utf-8") of the encoding `name` names, matched without case,
+/// with the aliases "cp936", "utf8"; nullopt for a name of no encoding a book file can have.
+std::optional<std::string> BookEncodingName(std::string_view name);
 
 /// "cuijian-cli X.Y.Z" and a line break.
 std::string CliVersion();
 
 /// Parses the arguments after the program name: "[--site-base URL] [--dir DIR] [--rules R]
-/// [--encoding E] [--jobs N] [--update] [--list | --sample N] INDEX_URL",
+/// [--encoding E] [--jobs N] [--update] [--quiet | --verbose] [--list | --sample N] INDEX_URL",
 /// "--name=value" allowed, "--help"/"-h" anywhere wins, then "--version", "--" ends the options;
-/// kUsageError with a reason for an unknown option, a missing value or not exactly one INDEX_URL.
+/// kUsageError with a reason (in the user's language) for an unknown option, a missing or wrong
+/// value, options that exclude each other, not exactly one INDEX_URL, an empty one, or one that
+/// is no address but a book's name (IsAddressText), as book names cannot be searched yet.
 ParsedCli ParseCliArgs(const std::vector<std::string_view>& args);
 
 }  // namespace cuijian

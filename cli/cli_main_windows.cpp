@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/cli_main.h"
+#include "cli/messages.h"
 #include "engine/windows/wide_text.h"
 
 namespace {
@@ -124,6 +125,7 @@ class StandardOutput final : public std::streambuf {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  cuijian::SetUpMessages();
   std::vector<std::string> utf8_args;
   for (int i = 1; i < argc; ++i) utf8_args.push_back(cuijian::Utf8FromWide(argv[i]));
   const std::vector<std::string_view> args(utf8_args.begin(), utf8_args.end());

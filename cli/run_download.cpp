@@ -1,12 +1,20 @@
 #include "cli/run_download.h"
 
+#include <filesystem>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "cli/messages.h"
 #include "cli/printed_line.h"
+#include "cli/status_output.h"
+#include "cli/terminal_width.h"
 #include "engine/charset/code_page.h"
 #include "engine/job/download_book.h"
+#include "engine/job/failure_reasons.h"
 #include "engine/sites/site_base_url.h"
 #include "engine/sites/site_rule_file.h"
 
@@ -15,32 +23,48 @@ namespace {
 
 constexpr std::string_view kProgram = "cuijian-cli: ";
 
+// The problem's reason in the words of its kind (HTTP 404, connection refused, …), in the
+// user's language.
+std::string Reason(const JobProblem& problem) {
+  return FailureReason(problem, ReasonLanguage::kEnglish,
+                       [](const char* english) { return std::string(Tr(english)); });
+}
+
+// "PLACE: TEXT", or TEXT alone when there is no place.
+std::string Placed(const std::string& place, const std::string& text) {
+  if (place.empty()) return text;
+  return text.empty() ? place : place + ": " + text;
+}
+
 // The line that tells of one problem, without its line break; each address and text from outside
 // is cut to a diagnostic's length.
 std::string ProblemLine(const JobProblem& problem) {
-  const std::string place = problem.url.empty() ? "" : Shortened(problem.url) + ": ";
-  const std::string reason = Shortened(problem.reason);
+  const std::string place = problem.url.empty() ? "" : Shortened(problem.url);
+  const std::string reason = Shortened(Reason(problem));
+  const std::string piece = std::to_string(problem.piece);
+  const std::string count = std::to_string(problem.piece_count);
   switch (problem.kind) {
     case JobProblem::Kind::kIndexMissing:
-      return "index page not fetched: " + place + reason;
+      return Filled(Tr("index page not fetched: {}"), {Placed(place, reason)});
     case JobProblem::Kind::kCannotCreateFile:
-      return "cannot write the book file: " + place + reason;
+      // The reason names the path; the system's words follow.
+      return Placed(reason, Shortened(problem.reason));
     case JobProblem::Kind::kChapterFailed:
-      return "chapter " + std::to_string(problem.piece) + "/" +
-             std::to_string(problem.piece_count) + " failed: " + place + reason;
+      return Filled(Tr("chapter {}/{} failed: {}"), {piece, count, Placed(place, reason)});
     case JobProblem::Kind::kSiteStoppedAnswering:
-      return reason + "; chapters from " + std::to_string(problem.piece) + "/" +
-             std::to_string(problem.piece_count) + " on were not asked for";
+      return Filled(Tr("{}; chapters from {}/{} on were not asked for"), {reason, piece, count});
     case JobProblem::Kind::kCharactersReplaced:
-      return reason + "; --encoding gb18030 keeps them";
+      return Filled(Tr("{} characters have no code page 936 form and became \"?\"; "
+                       "--encoding gb18030 keeps them"),
+                    {std::to_string(problem.count)});
     case JobProblem::Kind::kBadRuleFile:
-      return place + reason;
+      return Placed(place, reason);
     case JobProblem::Kind::kListIncomplete:
-      return "chapter list incomplete: " + place + reason;
+      return Filled(Tr("chapter list incomplete: {}"), {Placed(place, reason)});
     case JobProblem::Kind::kNoChapters:
-      return "no chapters in the index: " + place + reason;
+      return Filled(Tr("no chapters in the index: {}"), {Placed(place, reason)});
     case JobProblem::Kind::kAlreadyRunning:
-      return "the book is already being downloaded: " + place + reason;
+      return Filled(Tr("the book is already being downloaded: {}"), {Placed(place, reason)});
   }
   return reason;
 }
@@ -75,7 +99,7 @@ bool ChooseRules(const CliOptions& options, BookJob& job, std::ostream& err) {
     // The user's rule files; one with a mistake is skipped, with a word.
     sites::RuleFolder folder = sites::ReadSiteRuleFolder(sites::UserRuleFolder());
     for (const std::string& warning : folder.warnings) {
-      PrintDiagnostic(err, "warning: " + Shortened(warning) + " (skipped)");
+      PrintDiagnostic(err, Filled(Tr("warning: {} (skipped)"), {Shortened(warning)}));
     }
     job.rule_files = std::move(folder.rules);
   }
@@ -84,7 +108,7 @@ bool ChooseRules(const CliOptions& options, BookJob& job, std::ostream& err) {
 
 int PrintListing(const BookListing& listing, std::ostream& out, std::ostream& err) {
   if (!listing.arrived) {
-    PrintDiagnostic(err, "index page not fetched: " + Shortened(listing.reason));
+    PrintDiagnostic(err, Filled(Tr("index page not fetched: {}"), {Shortened(listing.reason)}));
     return 1;
   }
   // A reader asked for the listing: its texts are printed whole (cleaned).
@@ -92,7 +116,8 @@ int PrintListing(const BookListing& listing, std::ostream& out, std::ostream& er
   PrintLine(out, {"title: " + listing.title});
   for (const std::string& page : listing.list_pages) PrintLine(out, {"# list page: " + page});
   if (!listing.incomplete.empty()) {
-    PrintDiagnostic(err, "chapter list incomplete: " + Shortened(listing.incomplete));
+    PrintDiagnostic(err,
+                    Filled(Tr("chapter list incomplete: {}"), {Shortened(listing.incomplete)}));
   }
   for (const ListedChapter& chapter : listing.chapters) {
     PrintLine(out, {std::to_string(chapter.number), chapter.text, chapter.url});
@@ -104,12 +129,12 @@ int PrintListing(const BookListing& listing, std::ostream& out, std::ostream& er
 // the record has them), each dropped line in its place marked "[dropped]".
 int PrintSample(const ChapterSample& sample, int number, std::ostream& out, std::ostream& err) {
   if (!sample.arrived) {
-    PrintDiagnostic(err, "index page not fetched: " + Shortened(sample.reason));
+    PrintDiagnostic(err, Filled(Tr("index page not fetched: {}"), {Shortened(sample.reason)}));
     return 1;
   }
   if (sample.url.empty()) {
-    PrintDiagnostic(err, "the list has " + std::to_string(sample.count) + " chapters, no chapter " +
-                             std::to_string(number));
+    PrintDiagnostic(err, Filled(Tr("the list has {} chapters, no chapter {}"),
+                                {std::to_string(sample.count), std::to_string(number)}));
     return 1;
   }
   PrintLine(out, {"# chapter " + std::to_string(number) + "/" + std::to_string(sample.count) +
@@ -130,11 +155,45 @@ int PrintSample(const ChapterSample& sample, int number, std::ostream& out, std:
     }
   }
   if (!sample.failure.empty()) {
-    PrintDiagnostic(
-        err, "chapter " + std::to_string(number) + " would fail: " + Shortened(sample.failure));
+    PrintDiagnostic(err, Filled(Tr("chapter {} would fail: {}"),
+                                {std::to_string(number), Shortened(sample.failure)}));
     return 1;
   }
   return 0;
+}
+
+// "GET URL -> HTTP 200, 12345 bytes", or the words of what failed instead of the answer.
+std::string RequestLine(const std::string& url, const FetchedPage& page) {
+  std::string answer;
+  if (page.outcome == FetchOutcome::kComplete) {
+    answer = Filled(Tr("HTTP {}, {} bytes"),
+                    {std::to_string(page.status), std::to_string(page.body.size())});
+  } else {
+    JobProblem problem;
+    problem.kind = JobProblem::Kind::kIndexMissing;
+    problem.failure = page.failure;
+    problem.status = page.status;
+    problem.reason = page.reason;
+    answer = Shortened(Reason(problem));
+  }
+  return Filled(Tr("GET {} -> {}"), {Shortened(url), answer});
+}
+
+// Makes the folder `directory` (UTF-8) and its parents when missing; false, told on `err`, when
+// it cannot be made or is no folder.
+bool MakeFolder(const std::string& directory, std::ostream& err) {
+  const std::filesystem::path path(
+      std::u8string(reinterpret_cast<const char8_t*>(directory.data()), directory.size()));
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return true;
+  std::filesystem::create_directories(path, error);
+  if (!error && !std::filesystem::is_directory(path, error)) {
+    error = std::make_error_code(std::errc::not_a_directory);
+  }
+  if (!error) return true;
+  PrintDiagnostic(err, Filled(Tr("cannot create the folder {}: {}"),
+                              {Shortened(directory), Shortened(error.message())}));
+  return false;
 }
 
 }  // namespace
@@ -155,31 +214,43 @@ int RunDownload(const CliOptions& options, std::ostream& out, bool out_is_termin
   if (options.sample) {
     return PrintSample(SampleChapter(job, *options.sample), *options.sample, out, err);
   }
+  if (!MakeFolder(options.output_directory, err)) return 1;
 
   std::vector<int> failed_chapters;
-  bool line_open = false;  // a progress line waits on the terminal for its replacement
+  StatusOutput status(out, out_is_terminal, options.quiet,
+                      [out_is_terminal] { return out_is_terminal ? TerminalWidth::Columns() : 0; });
   // The job speaks code page 936 like our own site's pages; the terminal speaks UTF-8.
-  job.ShowStatus = [&](const Text& line) {
-    PrintLine(out, {Cp936ToUtf8(line)}, out_is_terminal ? LineShape::kProgress : LineShape::kWhole);
-    line_open = out_is_terminal;
-  };
+  job.ShowStatus = [&status](const Text& line) { status.Show(line); };
+  job.ShowStatusParts = [&status](const StatusParts& parts) { status.ShowParts(parts); };
   job.ReportProblem = [&](const JobProblem& problem) {
+    std::lock_guard lock(status.mutex());
     if (problem.kind == JobProblem::Kind::kChapterFailed) failed_chapters.push_back(problem.piece);
     failed_chapters.insert(failed_chapters.end(), problem.pieces_not_asked.begin(),
                            problem.pieces_not_asked.end());
     // A problem line must not land in the middle of a progress line on a shared terminal.
-    if (line_open && out_is_terminal) {
-      out << '\n' << std::flush;
-      line_open = false;
-    }
+    status.BreakLine();
     PrintDiagnostic(err, ProblemLine(problem));
   };
-  const BookOutcome outcome = DownloadBook(job);
-  if (out_is_terminal) out << '\n' << std::flush;
+  if (options.verbose) {
+    job.NoteRequest = [&](const std::string& url, const FetchedPage& page) {
+      std::lock_guard lock(status.mutex());
+      status.BreakLine();
+      PrintDiagnostic(err, RequestLine(url, page));
+    };
+  }
+  BookOutcome outcome;
+  {
+    // A resize redraws the progress line at the new width.
+    std::optional<TerminalWidth> width;
+    if (out_is_terminal && !options.quiet) width.emplace([&status] { status.Redraw(); });
+    outcome = DownloadBook(job);
+  }
+  status.Finish();
   if (!failed_chapters.empty()) {
-    std::string summary = std::to_string(failed_chapters.size()) + " chapters failed:";
-    for (const int k : failed_chapters) summary += ' ' + std::to_string(k);
-    PrintDiagnostic(err, summary);
+    std::string numbers;
+    for (const int k : failed_chapters) numbers += ' ' + std::to_string(k);
+    PrintDiagnostic(err, Filled(Tr("{} chapters failed:{}"),
+                                {std::to_string(failed_chapters.size()), numbers}));
   }
   return outcome == BookOutcome::kComplete ? 0 : 1;
 }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cuijian {
@@ -61,8 +63,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "/x"},
         ArgsCase{
             "LastOptionWins", {"--dir", "a", "--dir", "b", kUrl}, kRun, kUrl, std::nullopt, "b"},
-        ArgsCase{"DashDashEndsOptions", {"--", "--dir"}, kRun, "--dir", std::nullopt, "."},
-        ArgsCase{"EmptyUrlIsAnAddress", {""}, kRun, "", std::nullopt, "."},
+        ArgsCase{"DashDashEndsOptions",
+                 {"--", "--dir.example/"},
+                 kRun,
+                 "--dir.example/",
+                 std::nullopt,
+                 "."},
+        ArgsCase{"EmptyUrl", {""}, kError, "", std::nullopt, "."},
         ArgsCase{"HelpWins", {"--dir", "x", "--help"}, kHelp, "", std::nullopt, "."},
         ArgsCase{"ShortHelp", {"-h"}, kHelp, "", std::nullopt, "."},
         ArgsCase{"Version", {kUrl, "--version"}, CliCommand::kVersion, "", std::nullopt, "."},
@@ -72,13 +79,59 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"UnknownOption", {"--output", "x", kUrl}, kError, "", std::nullopt, "."},
         ArgsCase{"MissingValue", {kUrl, "--dir"}, kError, "", std::nullopt, "."},
         ArgsCase{"EmptyValue", {"--site-base=", kUrl}, kError, "", std::nullopt, "."},
-        ArgsCase{
-            "HelpAfterDashDashIsAnAddress", {"--", "--help"}, kRun, "--help", std::nullopt, "."}),
+        // "--help" after "--" is no option but the text of a book's name, which is refused.
+        ArgsCase{"HelpAfterDashDashIsNoOption", {"--", "--help"}, kError, "", std::nullopt, "."},
+        ArgsCase{"AddressWithoutScheme",
+                 {"www.example.com/1/"},
+                 kRun,
+                 "www.example.com/1/",
+                 std::nullopt,
+                 "."},
+        ArgsCase{"BookNameIsNotSearchedYet", {"斗破苍穹"}, kError, "", std::nullopt, "."},
+        ArgsCase{"QuietAndVerboseExcludeEachOther",
+                 {"--quiet", "--verbose", kUrl},
+                 kError,
+                 "",
+                 std::nullopt,
+                 "."},
+        ArgsCase{"QuietTakesNoValue", {"--quiet=1", kUrl}, kError, "", std::nullopt, "."},
+        ArgsCase{"UnknownEncoding", {"--encoding", "latin1", kUrl}, kError, "", std::nullopt, "."}),
     [](const ::testing::TestParamInfo<ArgsCase>& info) { return std::string(info.param.name); });
+
+// --encoding takes the usual names and aliases in any case, and keeps the usual name.
+TEST(CliArgsEncodingTest, NamesAndAliasesInAnyCase) {
+  struct Case {
+    std::string_view given;
+    std::optional<std::string> kept;
+  };
+  const std::vector<Case> cases = {
+      {"gbk", "gbk"},     {"GBK", "gbk"},           {"cp936", "gbk"},
+      {"CP936", "gbk"},   {"gb18030", "gb18030"},   {"GB18030", "gb18030"},
+      {"utf-8", "utf-8"}, {"UTF-8", "utf-8"},       {"utf8", "utf-8"},
+      {"Utf8", "utf-8"},  {"latin1", std::nullopt}, {"utf_8", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BookEncodingName(c.given), c.kept) << c.given;
+    const ParsedCli parsed = ParseCliArgs({"--encoding", c.given, kUrl});
+    EXPECT_EQ(parsed.command, c.kept ? kRun : kError) << c.given;
+    if (c.kept) {
+      EXPECT_EQ(parsed.options.encoding, c.kept) << c.given;
+    }
+  }
+}
+
+TEST(CliArgsFlagsTest, QuietAndVerbose) {
+  EXPECT_TRUE(ParseCliArgs({"--quiet", kUrl}).options.quiet);
+  EXPECT_FALSE(ParseCliArgs({"--quiet", kUrl}).options.verbose);
+  EXPECT_TRUE(ParseCliArgs({kUrl, "--verbose"}).options.verbose);
+  EXPECT_FALSE(ParseCliArgs({kUrl}).options.quiet);
+  EXPECT_FALSE(ParseCliArgs({kUrl}).options.verbose);
+}
 
 TEST(CliUsageTest, NamesEveryOption) {
   const std::string usage = CliUsage();
-  for (const char* part : {"--site-base URL", "--dir DIR", "INDEX_URL", "--help"}) {
+  for (const char* part : {"--site-base URL", "--dir DIR", "INDEX_URL", "--help", "--quiet",
+                           "--verbose", "cp936", "utf8"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
   EXPECT_EQ(usage.back(), '\n');

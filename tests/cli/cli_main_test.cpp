@@ -54,13 +54,12 @@ TEST(CliMainTest, DownloadsIntoTheFolderAndReportsTheOutcome) {
   EXPECT_EQ(done.out, "Book 14/14 => One\nBook=> 下载完成\n");
   EXPECT_EQ(ReadWholeFile(dir.Child("Book.txt")), "One\r\n\ntext");
 
-  CliRun failed = RunCli({"--dir", dir.Child("missing"), site.base_url() + "/b/"});
-  EXPECT_EQ(failed.exit_status, 1);
-  EXPECT_EQ(failed.out, "Book=> 下载失败: 无法创建文件\n");
-  const std::string reported =
-      "cuijian-cli: cannot write the book file: " + dir.Child("missing") + "/Book.txt: ";
-  EXPECT_EQ(failed.err.rfind(reported + testing::kMissingFolderWords, 0), 0u) << failed.err;
-  EXPECT_GT(failed.err.size(), reported.size() + 1) << "the system's words are missing";
+  // A folder that is missing is made, with its parents.
+  const std::string deeper = dir.Child("missing/deeper");
+  CliRun made = RunCli({"--site-base", site.base_url(), "--dir", deeper, site.base_url() + "/b/"});
+  EXPECT_EQ(made.exit_status, 0) << made.err;
+  EXPECT_EQ(made.err, "");
+  EXPECT_EQ(ReadWholeFile(deeper + "/Book.txt"), "One\r\n\ntext");
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+#include "cli/status_output.h"
+
+#include "cli/display_width.h"
+#include "cli/printed_line.h"
+#include "engine/charset/code_page.h"
+
+namespace cuijian {
+namespace {
+
+// The narrowest a shortened book title gets before the rest of the line is cut instead.
+constexpr std::size_t kLeastTitleColumns = 3;
+
+}  // namespace
+
+std::string FittedStatusLine(const StatusParts& parts, std::size_t columns) {
+  const std::string title = CleanLineText(Cp936ToUtf8(parts.title));
+  const std::string rest =
+      CleanLineText(parts.final ? Cp936ToUtf8(parts.outcome)
+                                : Cp936ToUtf8(parts.progress) + Cp936ToUtf8(parts.chapter));
+  if (columns == 0) return title + rest;
+  const std::size_t rest_width = DisplayWidth(rest);
+  if (DisplayWidth(title) + rest_width <= columns) return title + rest;
+  if (rest_width + kLeastTitleColumns <= columns) {
+    return ShortenMiddleToWidth(title, columns - rest_width) + rest;
+  }
+  return CutToWidth(ShortenMiddleToWidth(title, kLeastTitleColumns) + rest, columns);
+}
+
+StatusOutput::StatusOutput(std::ostream& out, bool terminal, bool quiet,
+                           std::function<std::size_t()> columns)
+    : out_(out), terminal_(terminal), quiet_(quiet), columns_(std::move(columns)) {}
+
+std::string StatusOutput::Fitted() const {
+  std::size_t columns = columns_ ? columns_() : 0;
+  // The last column stays free: some terminals wrap as soon as it is written.
+  if (columns > 1) --columns;
+  if (have_parts_) return FittedStatusLine(parts_, columns);
+  const std::string clean = CleanLineText(line_);
+  return columns == 0 ? clean : CutToWidth(clean, columns);
+}
+
+void StatusOutput::Show(const Text& line) {
+  if (quiet_) return;
+  std::lock_guard lock(mutex_);
+  line_ = Cp936ToUtf8(line);
+  have_parts_ = false;
+  if (!terminal_) {
+    PrintLine(out_, {line_});
+    return;
+  }
+  Draw(Fitted());
+}
+
+void StatusOutput::ShowParts(const StatusParts& parts) {
+  if (quiet_ || !terminal_) return;
+  std::lock_guard lock(mutex_);
+  parts_ = parts;
+  have_parts_ = true;
+  const std::string fitted = Fitted();
+  if (fitted != drawn_ || !line_open_) Draw(fitted);
+}
+
+void StatusOutput::Redraw() {
+  if (quiet_ || !terminal_) return;
+  std::lock_guard lock(mutex_);
+  if (line_open_) Draw(Fitted());
+}
+
+void StatusOutput::Draw(const std::string& text) {
+  PrintLine(out_, {text}, LineShape::kProgress);
+  drawn_ = text;
+  line_open_ = true;
+}
+
+void StatusOutput::BreakLine() {
+  if (!line_open_) return;
+  out_ << '\n' << std::flush;
+  line_open_ = false;
+}
+
+void StatusOutput::Finish() {
+  std::lock_guard lock(mutex_);
+  if (terminal_ && !quiet_) out_ << '\n' << std::flush;
+  line_open_ = false;
+}
+
+}  // namespace cuijian
