@@ -9,6 +9,7 @@ packages=(
   libxml2-dev libtomlplusplus-dev libpsl-dev publicsuffix zlib1g-dev libre2-dev
   clang libclang-rt-14-dev
   fonts-wqy-microhei
+  gettext
   "$@"
 )
 

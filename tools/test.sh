@@ -10,6 +10,7 @@ export QT_QPA_PLATFORM=offscreen
 
 echo "=== format"
 tools/check_format.sh
+tools/check-po.sh
 
 for preset in default asan tsan; do
   echo "=== $preset build"
