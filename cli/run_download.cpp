@@ -30,10 +30,10 @@ std::string Reason(const JobProblem& problem) {
                        [](const char* english) { return std::string(Tr(english)); });
 }
 
-// "PLACE: TEXT", or TEXT alone when there is no place.
+// "PLACE: TEXT" in the user's language, or TEXT alone when there is no place.
 std::string Placed(const std::string& place, const std::string& text) {
   if (place.empty()) return text;
-  return text.empty() ? place : place + ": " + text;
+  return text.empty() ? place : Filled(Tr("{}: {}"), {place, text});
 }
 
 // The line that tells of one problem, without its line break; each address and text from outside
