@@ -1,6 +1,6 @@
 // The CLI's messages on Windows, which has no gettext: the catalog of the user's UI language
-// (locale\LANG\LC_MESSAGES\cuijian.mo beside the program) read by MoCatalog. LANGUAGE, when set,
-// names the language instead, as it does for gettext.
+// (locale\LANG\LC_MESSAGES\cuijian.mo beside the program) read by MoCatalog. The variables that
+// choose gettext's language (LC_ALL, LC_MESSAGES, LANG, LANGUAGE) choose it here too when set.
 #include <windows.h>
 
 #include <cstdlib>
@@ -37,13 +37,30 @@ std::string LocaleValue(LANGID language, LCTYPE type) {
   return size > 1 ? Utf8FromWide(std::wstring_view(value, static_cast<std::size_t>(size - 1))) : "";
 }
 
-// The catalog names to try, best first: "zh_CN", then "zh".
+// The value of the environment variable `name`; "" when it is not set.
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// "zh_CN" of a locale name such as "zh_CN.UTF-8" or "zh_CN@latin".
+std::string LanguageOfLocale(const std::string& locale) {
+  return locale.substr(0, locale.find_first_of(".@"));
+}
+
+// The catalog names to try, best first ("zh_CN", then "zh"), as gettext chooses them where the
+// environment names a locale: none in the C locale, LANGUAGE's first language, else the locale's;
+// where it names none, the user's UI language.
 std::vector<std::string> LanguageNames() {
+  std::string locale = Variable("LC_ALL");
+  if (locale.empty()) locale = Variable("LC_MESSAGES");
+  if (locale.empty()) locale = Variable("LANG");
+  if (locale == "C" || locale == "POSIX") return {};
+  std::string first = Variable("LANGUAGE");
+  first = first.substr(0, first.find(':'));
+  if (first.empty() && !locale.empty()) first = LanguageOfLocale(locale);
   std::vector<std::string> names;
-  const char* language = std::getenv("LANGUAGE");
-  if (language != nullptr && *language != '\0') {
-    std::string first(language);
-    first = first.substr(0, first.find(':'));
+  if (!first.empty()) {
     names.push_back(first);
     if (first.find('_') != std::string::npos) names.push_back(first.substr(0, first.find('_')));
     return names;

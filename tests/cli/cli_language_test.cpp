@@ -17,7 +17,7 @@ using testing::CliRun;
 using testing::RunCli;
 
 // Chinese by LANGUAGE over a UTF-8 locale (glibc's C.UTF-8 is always there); the C locale, where
-// gettext leaves LANGUAGE aside, keeps English. On Windows LANGUAGE alone chooses.
+// gettext leaves LANGUAGE aside, keeps English; the Windows program reads them the same way.
 const std::vector<std::string> kChinese = {"LANGUAGE=zh_CN", "LC_ALL=C.UTF-8"};
 const std::vector<std::string> kCLocale = {"LANGUAGE=zh_CN", "LC_ALL=C"};
 
