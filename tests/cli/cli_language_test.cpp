@@ -75,7 +75,7 @@ TEST(CliLanguageTest, FailureLinesInChineseStatusLinesUnchanged) {
   testing::TempFolder dir;
   const CliRun chinese = RunCli({"--dir", dir.path(), address}, kChinese);
   EXPECT_EQ(chinese.exit_status, 1);
-  EXPECT_EQ(chinese.err, "cuijian-cli: 目录页无法获取：" + address + ": 连接被拒绝\n");
+  EXPECT_EQ(chinese.err, "cuijian-cli: 目录页无法获取：" + address + "：连接被拒绝\n");
   EXPECT_EQ(chinese.out, "=> 下载失败: 目录页无法获取\n");
 
   const CliRun english = RunCli({"--dir", dir.path(), address}, kCLocale);

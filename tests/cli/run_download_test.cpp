@@ -70,8 +70,9 @@ TEST_F(RunDownloadTest, FailureLinesExitOne) {
   EXPECT_EQ(empty_page_out.str(), "=> 下载失败: 目录页无法获取\n");
 }
 
-// Each chapter that gives no whole record says which it was and why, as it happens, and the last
-// line lists them; standard output keeps its status lines only.
+// Each chapter that gives no whole record says which it was and why (an error status in its own
+// words), as it happens, and the last line lists them; standard output keeps its status lines
+// only.
 TEST_F(RunDownloadTest, ProblemsGoToStandardErrorWithTheirReasons) {
   std::vector<std::string> links(12, "/latest.html");
   links.insert(links.end(), {"/p/1.html", "/p/2.html", "/p/3.html"});
@@ -88,7 +89,7 @@ TEST_F(RunDownloadTest, ProblemsGoToStandardErrorWithTheirReasons) {
                             "/p/1.html: no chapter text in the page\n"
                             "cuijian-cli: chapter 15/16 failed: " +
                             base +
-                            "/p/2.html: HTTP 404, no chapter text in the page\n"
+                            "/p/2.html: HTTP 404\n"
                             "cuijian-cli: 2 chapters failed: 14 15\n");
 }
 
