@@ -62,9 +62,10 @@ std::string ProblemLine(const JobProblem& problem) {
     case JobProblem::Kind::kListIncomplete:
       return Filled(Tr("chapter list incomplete: {}"), {Placed(place, reason)});
     case JobProblem::Kind::kNoChapters:
-      return Filled(Tr("no chapters in the index: {}"), {Placed(place, reason)});
+      // The kind says it all; the job's own words would repeat it in English.
+      return Filled(Tr("no chapters in the index: {}"), {place});
     case JobProblem::Kind::kAlreadyRunning:
-      return Filled(Tr("the book is already being downloaded: {}"), {Placed(place, reason)});
+      return Filled(Tr("the book is already being downloaded: {}"), {place});
   }
   return reason;
 }

@@ -108,9 +108,8 @@ TEST(CliFailuresTest, EachKindSaysWhyOnStandardError) {
          return CaseRun{{"--dir", dir.path(), site.Url("/b/")}, nullptr};
        },
        [](const LoopbackServer& site, const TempFolder&) {
-         return "cuijian-cli: no chapters in the index: " + site.Url("/b/");
-       },
-       true},
+         return "cuijian-cli: no chapters in the index: " + site.Url("/b/") + "\n";
+       }},
       {"AlreadyDownloading",
        [](LoopbackServer& site, const TempFolder& dir) {
          site.Serve("/b/", TemplateIndex("1.html"));
@@ -122,9 +121,9 @@ TEST(CliFailuresTest, EachKindSaysWhyOnStandardError) {
                         std::shared_ptr<FileLock>(std::move(lock.lock))};
        },
        [](const LoopbackServer&, const TempFolder& dir) {
-         return "cuijian-cli: the book is already being downloaded: " + dir.Child("Book.txt");
-       },
-       true},
+         return "cuijian-cli: the book is already being downloaded: " + dir.Child("Book.txt") +
+                "\n";
+       }},
       {"ChapterNotFound",
        [](LoopbackServer& site, const TempFolder& dir) {
          site.Serve("/b/", TemplateIndex("1.html"));

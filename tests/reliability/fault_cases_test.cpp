@@ -178,6 +178,7 @@ std::vector<FaultCase> FaultCases() {
          w.Run(site.base_url(), site.Url("/b/"));
          w.exit_status = 1;
          w.out_lines = {NoChapters("Book")};
+         w.err_lines = {Whole("no chapters in the index: " + site.Url("/b/"))};
          w.files = {{"Book.txt", kOlderBook}};
        }},
       {"NoChapterListMakesNoFile",
@@ -187,6 +188,7 @@ std::vector<FaultCase> FaultCases() {
          w.Run(site.base_url(), site.Url("/b/"));
          w.exit_status = 1;
          w.out_lines = {NoChapters("Book")};
+         w.err_lines = {Whole("no chapters in the index: " + site.Url("/b/"))};
        }},
       // About 2 s: the chapter is asked for three times, a second apart.
       {"ClosedPortForChaptersKeepsTheOlderBook",
@@ -211,7 +213,7 @@ std::vector<FaultCase> FaultCases() {
          w.exit_status = 1;
          w.out_lines = {Progress("Book", 1, 2, ""), Progress("Book", 2, 2, ""),
                         Incomplete("Book", 2)};
-         const std::string reason = ": HTTP 404, no chapter text in the page";
+         const std::string reason = ": HTTP 404";
          w.err_lines = {Whole("chapter 14/15 failed: " + site.Url(ChapterPath(1)) + reason),
                         Whole("chapter 15/15 failed: " + site.Url(ChapterPath(2)) + reason),
                         Whole("2 chapters failed: 14 15")};
@@ -265,8 +267,8 @@ std::vector<FaultCase> FaultCases() {
                      w.Run(site.base_url(), site.Url("/b/"));
                      w.exit_status = 1;
                      w.out_lines = {CannotCreate("Book")};
-                     w.err_lines = {Whole("cannot write the book file: " + w.dir.Child("Book.txt") +
-                                          ": not a regular file")};
+                     w.err_lines = {
+                         Whole("cannot write " + w.dir.Child("Book.txt") + ": not a regular file")};
                      w.files = {{"Book.txt", kFifo}};
                      w.check = [&site] { EXPECT_EQ(site.RequestCount(ChapterPath(1)), 0); };
                    }});
@@ -316,7 +318,7 @@ std::vector<FaultCase> FaultCases() {
                      w.out_lines = {Progress("Book", 1, 3), CannotCreate("Book")};
                      w.err_lines = {Whole("chapter 16/16 failed: " + site.Url(ChapterPath(3)) +
                                           ": cannot write the book file"),
-                                    Whole("cannot write the book file: " + w.dir.Child("Book.txt") +
+                                    Whole("cannot write " + w.dir.Child("Book.txt") +
                                           ": File too large; the older book stays as it was"),
                                     Whole("1 chapters failed: 16")};
                      w.files = {{"Book.txt", older}, {".Book.txt.part", records[0] + records[1]}};
@@ -334,9 +336,9 @@ std::vector<FaultCase> FaultCases() {
          w.Run(site.base_url(), site.Url("/b/"));
          w.exit_status = 1;
          w.out_lines = {Progress("Book", 1, 2), Progress("Book", 2, 2, ""), Incomplete("Book", 1)};
-         w.err_lines = {Whole("chapter 15/15 failed: " + site.base_url() + off +
-                              ": the link leads off the site"),
-                        Whole("1 chapters failed: 15")};
+         w.err_lines = {
+             Whole("chapter 15/15 failed: " + site.base_url() + off + ": leads off the site"),
+             Whole("1 chapters failed: 15")};
          w.files = {{"Book.txt", Record(1)}};
          w.check = [&other] { EXPECT_EQ(other.connection_count(), 0); };
        }});
@@ -351,9 +353,9 @@ std::vector<FaultCase> FaultCases() {
                      w.out_lines = {Progress("Book", 1, 2, ""), Progress("Book", 2, 2, ""),
                                     Incomplete("Book", 2)};
                      w.err_lines = {Whole("chapter 14/15 failed: http://127.0.0.1" + port +
-                                          ": the link leads off the site"),
-                                    Whole("chapter 15/15 failed: http://127.0.0.1.other/x: the "
-                                          "link leads off the site"),
+                                          ": leads off the site"),
+                                    Whole("chapter 15/15 failed: http://127.0.0.1.other/x: leads "
+                                          "off the site"),
                                     Whole("2 chapters failed: 14 15")};
                      w.check = [&other] { EXPECT_EQ(other.connection_count(), 0); };
                    }});
@@ -372,8 +374,8 @@ std::vector<FaultCase> FaultCases() {
            w.Run(own_site ? site.base_url() : "http://127.0.0.1:1", site.Url("/b/"));
            w.exit_status = 1;
            w.out_lines = {"=> 下载失败: 目录页无法获取"};
-           w.err_lines = {Whole("index page not fetched: " + site.Url("/b/") +
-                                ": redirect off the site: " + moved)};
+           w.err_lines = {
+               Whole("index page not fetched: " + site.Url("/b/") + ": leads off the site")};
            w.check = [&site] { EXPECT_EQ(site.connection_count(), 1); };
          }});
   }
@@ -391,9 +393,9 @@ std::vector<FaultCase> FaultCases() {
          w.Run(site.base_url(), site.Url("/b/"));
          w.exit_status = 1;
          w.out_lines = {Progress("Book", 1, 2), Progress("Book", 2, 2, ""), Incomplete("Book", 1)};
-         w.err_lines = {Whole("chapter 15/15 failed: " + site.Url(ChapterPath(2)) +
-                              ": redirect off the site: " + away),
-                        Whole("1 chapters failed: 15")};
+         w.err_lines = {
+             Whole("chapter 15/15 failed: " + site.Url(ChapterPath(2)) + ": leads off the site"),
+             Whole("1 chapters failed: 15")};
          w.files = {{"Book.txt", Record(1)}};
          w.check = [&other] { EXPECT_EQ(other.connection_count(), 0); };
        }});
@@ -461,9 +463,9 @@ std::vector<FaultCase> FaultCases() {
          w.Run(site.base_url(), site.Url("/b/"));
          w.exit_status = 1;
          w.out_lines = {Progress("Book", 1, 2), Progress("Book", 2, 2, ""), Incomplete("Book", 1)};
-         w.err_lines = {Whole("chapter 15/15 failed: " + site.Url(ChapterPath(2)) +
-                              ": connection closed before the whole body"),
-                        Whole("1 chapters failed: 15")};
+         w.err_lines = {
+             Whole("chapter 15/15 failed: " + site.Url(ChapterPath(2)) + ": connection broke off"),
+             Whole("1 chapters failed: 15")};
          w.files = {{"Book.txt", Record(1)}};
        }});
 
