@@ -26,6 +26,13 @@ std::string FittedStatusLine(const StatusParts& parts, std::size_t columns) {
   return CutToWidth(ShortenMiddleToWidth(title, kLeastTitleColumns) + rest, columns);
 }
 
+std::string PrintedLastLine(const Text& line, bool terminal, std::size_t columns) {
+  if (!terminal) return PrintedLine({Cp936ToUtf8(line)});
+  const std::string clean = CleanLineText(Cp936ToUtf8(line));
+  return PrintedLine({columns > 1 ? ShortenMiddleToWidth(clean, columns - 1) : clean},
+                     LineShape::kLastProgress);
+}
+
 StatusOutput::StatusOutput(std::ostream& out, bool terminal, bool quiet,
                            std::function<std::size_t()> columns)
     : out_(out), terminal_(terminal), quiet_(quiet), columns_(std::move(columns)) {}
@@ -44,11 +51,8 @@ void StatusOutput::Show(const Text& line) {
   std::lock_guard lock(mutex_);
   line_ = Cp936ToUtf8(line);
   have_parts_ = false;
-  if (!terminal_) {
-    PrintLine(out_, {line_});
-    return;
-  }
-  Draw(Fitted());
+  // A terminal's line is drawn from its parts, which follow at once.
+  if (!terminal_) PrintLine(out_, {line_});
 }
 
 void StatusOutput::ShowParts(const StatusParts& parts) {
@@ -56,8 +60,7 @@ void StatusOutput::ShowParts(const StatusParts& parts) {
   std::lock_guard lock(mutex_);
   parts_ = parts;
   have_parts_ = true;
-  const std::string fitted = Fitted();
-  if (fitted != drawn_ || !line_open_) Draw(fitted);
+  Draw(Fitted());
 }
 
 void StatusOutput::Redraw() {
@@ -68,7 +71,6 @@ void StatusOutput::Redraw() {
 
 void StatusOutput::Draw(const std::string& text) {
   PrintLine(out_, {text}, LineShape::kProgress);
-  drawn_ = text;
   line_open_ = true;
 }
 

@@ -20,16 +20,21 @@ namespace cuijian {
 /// cut at its end. The whole line for 0 columns (no limit).
 std::string FittedStatusLine(const StatusParts& parts, std::size_t columns);
 
+/// The bytes that print a stopped job's last line `line` (code page 936): whole with a line
+/// break; on a terminal (`terminal`) it replaces the current line, shortened in its middle to
+/// `columns` columns less one (0: no limit) so that its outcome stays in sight.
+std::string PrintedLastLine(const Text& line, bool terminal, std::size_t columns);
+
 class StatusOutput {
  public:
   /// Lines go to `out`; `terminal`: redrawn in place, fitted to `columns()` (0: no limit) less
   /// one, so that no terminal wraps them; `quiet`: no line at all.
   StatusOutput(std::ostream& out, bool terminal, bool quiet, std::function<std::size_t()> columns);
 
-  /// A status line as ShowStatus gets it (code page 936).
+  /// A status line as ShowStatus gets it (code page 936): printed whole where no terminal is.
   void Show(const Text& line);
-  /// The same line's parts, right after Show: redraws the line fitted by its parts when that
-  /// differs from what Show drew.
+  /// The same line's parts, right after Show: on a terminal, the line drawn in place, fitted by
+  /// its parts.
   void ShowParts(const StatusParts& parts);
   /// Draws the current line again at the terminal's width now (after a resize).
   void Redraw();
@@ -56,7 +61,6 @@ class StatusOutput {
   std::string line_;
   bool have_parts_ = false;
   StatusParts parts_;
-  std::string drawn_;
 };
 
 }  // namespace cuijian

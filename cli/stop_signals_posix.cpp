@@ -10,9 +10,9 @@
 #include <mutex>
 #include <thread>
 
-#include "cli/printed_line.h"
+#include "cli/status_output.h"
 #include "cli/stop_signals.h"
-#include "engine/charset/code_page.h"
+#include "cli/terminal_width.h"
 
 namespace cuijian {
 namespace {
@@ -63,9 +63,8 @@ StopOnSignals::StopOnSignals(JobStop& stop, bool out_is_terminal)
       // Written past the stream, which the job's thread may be using.
       const Text line = state->stop.stopped_line();
       if (!line.empty()) {
-        const std::string text =
-            PrintedLine({Cp936ToUtf8(line)},
-                        state->out_is_terminal ? LineShape::kLastProgress : LineShape::kWhole);
+        const std::string text = PrintedLastLine(
+            line, state->out_is_terminal, state->out_is_terminal ? TerminalWidth::Columns() : 0);
         static_cast<void>(::write(STDOUT_FILENO, text.data(), text.size()));
       }
       _exit(state->exit_status);

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "cli/printed_line.h"
+#include "cli/status_output.h"
 #include "cli/stop_signals.h"
-#include "engine/charset/code_page.h"
+#include "cli/terminal_width.h"
 #include "engine/windows/wide_text.h"
 
 namespace cuijian {
@@ -81,9 +81,8 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
   // Written past the stream, which the job's thread may be using.
   const Text line = state->stop.stopped_line();
   if (!line.empty()) {
-    WriteStandardOutput(PrintedLine({Cp936ToUtf8(line)}, state->out_is_terminal
-                                                             ? LineShape::kLastProgress
-                                                             : LineShape::kWhole));
+    WriteStandardOutput(PrintedLastLine(line, state->out_is_terminal,
+                                        state->out_is_terminal ? TerminalWidth::Columns() : 0));
   }
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(state->exit_status.load()));
   return TRUE;
