@@ -211,6 +211,15 @@ int RunDownload(const CliOptions& options, std::ostream& out, bool out_is_termin
   job.update = options.update;
   job.stop = stop;
   if (!ChooseRules(options, job, err)) return 2;
+  StatusOutput status(out, out_is_terminal, options.quiet,
+                      [out_is_terminal] { return out_is_terminal ? TerminalWidth::Columns() : 0; });
+  if (options.verbose) {
+    job.NoteRequest = [&](const std::string& url, const FetchedPage& page) {
+      std::lock_guard lock(status.mutex());
+      status.BreakLine();
+      PrintDiagnostic(err, RequestLine(url, page));
+    };
+  }
   if (options.list) return PrintListing(ListBook(job), out, err);
   if (options.sample) {
     return PrintSample(SampleChapter(job, *options.sample), *options.sample, out, err);
@@ -218,8 +227,6 @@ int RunDownload(const CliOptions& options, std::ostream& out, bool out_is_termin
   if (!MakeFolder(options.output_directory, err)) return 1;
 
   std::vector<int> failed_chapters;
-  StatusOutput status(out, out_is_terminal, options.quiet,
-                      [out_is_terminal] { return out_is_terminal ? TerminalWidth::Columns() : 0; });
   // The job speaks code page 936 like our own site's pages; the terminal speaks UTF-8.
   job.ShowStatus = [&status](const Text& line) { status.Show(line); };
   job.ShowStatusParts = [&status](const StatusParts& parts) { status.ShowParts(parts); };
@@ -232,13 +239,6 @@ int RunDownload(const CliOptions& options, std::ostream& out, bool out_is_termin
     status.BreakLine();
     PrintDiagnostic(err, ProblemLine(problem));
   };
-  if (options.verbose) {
-    job.NoteRequest = [&](const std::string& url, const FetchedPage& page) {
-      std::lock_guard lock(status.mutex());
-      status.BreakLine();
-      PrintDiagnostic(err, RequestLine(url, page));
-    };
-  }
   BookOutcome outcome;
   {
     // A resize redraws the progress line at the new width.
