@@ -1,5 +1,9 @@
 #include "app/win32/main_window.h"
 
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <utility>
@@ -8,6 +12,7 @@
 #include "app/win32/fatal_error.h"
 #include "app/win32/link_box.h"
 #include "app/win32/mnemonic_label.h"
+#include "app/win32/settings_file.h"
 #include "app/window_design.h"
 #include "engine/charset/code_page.h"
 #include "engine/windows/wide_text.h"
@@ -19,7 +24,30 @@ constexpr wchar_t kMainWindowClass[] = L"CuijianMainWindow";
 // The program's icon in cuijian.rc.
 constexpr int kIconResource = 1;
 
+// A status line of a job, sent to the window (lparam a JobLine) so that the UI thread shows it;
+// beside kFatalEndMessage (WM_APP + 1) and kLabelLayoutMessage (WM_APP + 3).
+constexpr UINT kJobLineMessage = WM_APP + 2;
+
+// The line as text, or as its parts; `job` is the job's number (0: not from a job).
+struct JobLine {
+  std::uint64_t job = 0;
+  const Text* text = nullptr;
+  const StatusParts* parts = nullptr;
+};
+
+// Waits until the UI thread has shown the line; does nothing for a window that is gone.
+void SendJobLine(HWND window, const JobLine& line) {
+  SendMessageW(window, kJobLineMessage, 0, reinterpret_cast<LPARAM>(&line));
+}
+
 std::wstring Wide(std::string_view utf8) { return WideFromUtf8(utf8).value_or(std::wstring()); }
+
+// A path as the shell expects it: backslashes only.
+std::wstring NativePath(std::string_view utf8) {
+  std::wstring path = Wide(utf8);
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  return path;
+}
 
 // The edit box's text, asked for as its length and then the text; from another thread each ask
 // waits until the UI thread has answered. Empty for a window that is gone.
@@ -35,12 +63,6 @@ std::string ReadEditText(HWND edit) {
       return Utf8FromWide(text);
     }
   }
-}
-
-// Sets the label's window text (code page 936); the label repaints it without erasing.
-void SetStatusText(HWND label, const Text& text) {
-  const std::wstring wide = Wide(Cp936ToUtf8(text));
-  SendMessageW(label, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
 HWND CreateControl(DWORD extended_style, const wchar_t* kind, const std::wstring& text, DWORD style,
@@ -72,13 +94,21 @@ bool KeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 }  // namespace
 
-std::unique_ptr<MainWindow> MainWindow::create(WindowOptions options) {
-  std::unique_ptr<MainWindow> window(new (std::nothrow) MainWindow(std::move(options)));
+std::unique_ptr<MainWindow> MainWindow::create(WindowOptions options, WindowDesktop desktop) {
+  if (desktop.settingsFile.empty()) desktop.settingsFile = UserSettingsFile();
+  if (!desktop.open) desktop.open = OpenWithShell;
+  if (!desktop.pickFolder) desktop.pickFolder = PickFolderInDialog;
+  if (!desktop.chooseFromMenu) desktop.chooseFromMenu = ChooseFromPopupMenu;
+  const std::string chosen = ReadSettings(desktop.settingsFile)[kSaveFolderSetting];
+  if (!chosen.empty()) options.outputDirectory = chosen;
+  std::unique_ptr<MainWindow> window(new (std::nothrow)
+                                         MainWindow(std::move(options), std::move(desktop)));
   if (!window || !window->createWindowAndControls(GetModuleHandleW(nullptr))) return nullptr;
   return window;
 }
 
-MainWindow::MainWindow(WindowOptions options) : m_options(WithDefaults(std::move(options))) {}
+MainWindow::MainWindow(WindowOptions options, WindowDesktop desktop)
+    : m_options(WithDefaults(std::move(options))), m_desktop(std::move(desktop)) {}
 
 MainWindow::~MainWindow() {
   if (m_window == nullptr) return;
@@ -113,6 +143,10 @@ bool MainWindow::createWindowAndControls(HINSTANCE instance) {
   if (m_window == nullptr) return false;
   SetFatalEndWindow(m_window);
 
+  // The tooltip's class.
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
+
   const std::wstring site = Wide(Cp936ToUtf8(m_options.siteBaseUrl));
   m_urlEdit =
       CreateControl(WS_EX_CLIENTEDGE, L"EDIT", site + Wide(design::kBookPathAtStart),
@@ -138,6 +172,8 @@ bool MainWindow::createWindowAndControls(HINSTANCE instance) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
   FitEditToFont(m_urlEdit, font);
+  // Without a tooltip the line still shows, fitted.
+  m_statusLine.attach(m_window, m_statusLabel);
   return true;
 }
 
@@ -157,16 +193,72 @@ void MainWindow::showCentred(int show) {
 
 std::string MainWindow::ReadBookUrl() const { return ReadEditText(m_urlEdit); }
 
-void MainWindow::ShowStatus(const Text& text) const { SetStatusText(m_statusLabel, text); }
+void MainWindow::ShowStatus(const Text& text) const { SendJobLine(m_window, {0, &text, nullptr}); }
 
-BookJob MainWindow::makeJob() const {
+BookJob MainWindow::makeJob() {
   BookJob job = WindowJob(m_options);
+  const std::uint64_t number = ++m_jobsMade;
   job.ReadBookUrl = [edit = m_urlEdit] { return ReadEditText(edit); };
-  job.ShowStatus = [label = m_statusLabel](const Text& text) { SetStatusText(label, text); };
+  job.ShowStatus = [window = m_window, number](const Text& text) {
+    SendJobLine(window, {number, &text, nullptr});
+  };
+  job.ShowStatusParts = [window = m_window, number](const StatusParts& parts) {
+    SendJobLine(window, {number, nullptr, &parts});
+  };
   return job;
 }
 
-bool MainWindow::startJob() const { return StartJobThread(makeJob(), m_options.jobRunner); }
+bool MainWindow::startJob() {
+  // The user's download folder may not hold the program's folder yet; a folder that cannot be
+  // made is the job's to report.
+  MakeFolders(NativePath(m_options.outputDirectory));
+  return StartJobThread(makeJob(), m_options.jobRunner);
+}
+
+void MainWindow::showContextMenu(HWND source, LPARAM where) {
+  // The background and the status line (which lets the mouse through); the address box keeps its
+  // own menu, and from the button only the keyboard's menu key asks for this one.
+  const bool by_keyboard = where == -1;
+  if (source != m_window && !(by_keyboard && source == m_downloadButton)) return;
+  POINT at{GET_X_LPARAM(where), GET_Y_LPARAM(where)};
+  if (by_keyboard) {
+    RECT place;
+    GetWindowRect(m_statusLabel, &place);
+    at = {place.left, place.bottom};
+  }
+  // The book of the line shown when the menu opened, whatever jobs show while it is open.
+  const std::string book = m_statusLine.shownBook();
+  const OwnedMenu menu = MakeSaveMenu(!book.empty());
+  if (!menu) return;
+  const auto command =
+      static_cast<SaveMenuCommand>(m_desktop.chooseFromMenu(menu.get(), m_window, at));
+  switch (command) {
+    case SaveMenuCommand::kChooseFolder: {
+      const std::optional<std::wstring> chosen =
+          m_desktop.pickFolder(m_window, NativePath(m_options.outputDirectory));
+      if (!chosen || chosen->empty()) return;
+      m_options.outputDirectory = Utf8FromWide(*chosen);
+      // Not remembered when the file cannot be written: the choice still holds in this window.
+      WriteSetting(m_desktop.settingsFile, kSaveFolderSetting, m_options.outputDirectory);
+      return;
+    }
+    case SaveMenuCommand::kOpenFolder: {
+      const std::wstring folder = NativePath(m_options.outputDirectory);
+      MakeFolders(folder);
+      m_desktop.open(ShellOpen::kFolder, folder);
+      return;
+    }
+    case SaveMenuCommand::kOpenBook:
+      if (!book.empty()) m_desktop.open(ShellOpen::kFile, NativePath(book));
+      return;
+    case SaveMenuCommand::kNone:
+      return;
+  }
+}
+
+bool MainWindow::finishedLineAt(POINT point) const {
+  return !m_statusLine.shownBook().empty() && m_statusLine.covers(point);
+}
 
 bool MainWindow::handleWindowKey(const MSG& message) {
   if (message.message != WM_KEYDOWN || m_window == nullptr ||
@@ -212,6 +304,41 @@ LRESULT CALLBACK MainWindow::procedure(HWND window, UINT message, WPARAM wparam,
 
 LRESULT MainWindow::onMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
+    case kJobLineMessage: {
+      const auto* line = reinterpret_cast<const JobLine*>(lparam);
+      if (line->parts != nullptr) {
+        m_statusLine.show(line->job, *line->parts);
+      } else {
+        m_statusLine.show(line->job, *line->text);
+      }
+      return 0;
+    }
+    case kLabelLayoutMessage:
+      if (reinterpret_cast<HWND>(lparam) == m_statusLabel) m_statusLine.refit();
+      return 0;
+    case WM_CONTEXTMENU:
+      showContextMenu(reinterpret_cast<HWND>(wparam), lparam);
+      return 0;
+    case WM_LBUTTONDOWN: {
+      // A press on a finished line shows its book in its folder.
+      const POINT point{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+      if (finishedLineAt(point)) {
+        m_desktop.open(ShellOpen::kSelectInFolder, NativePath(m_statusLine.shownBook()));
+        return 0;
+      }
+      break;
+    }
+    case WM_SETCURSOR:
+      if (reinterpret_cast<HWND>(wparam) == m_window && LOWORD(lparam) == HTCLIENT) {
+        POINT point;
+        GetCursorPos(&point);
+        ScreenToClient(m_window, &point);
+        if (finishedLineAt(point)) {
+          SetCursor(LoadCursorW(nullptr, IDC_HAND));
+          return TRUE;
+        }
+      }
+      break;
     case WM_COMMAND:
       if (reinterpret_cast<HWND>(lparam) == m_downloadButton && HIWORD(wparam) == BN_CLICKED) {
         startJob();
@@ -235,6 +362,7 @@ LRESULT MainWindow::onMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_NCDESTROY: {
       const HWND window = m_window;
       SetFatalEndWindow(nullptr);
+      m_statusLine.detach();
       m_window = m_urlEdit = m_downloadButton = m_captionLabel = m_statusLabel = m_linkBox =
           m_lastFocus = nullptr;
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);

@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/win32/control_class.h"
@@ -83,6 +85,73 @@ inline bool Holds(const std::vector<COLORREF>& pixels, COLORREF colour) {
     if (pixel == colour) return true;
   }
   return false;
+}
+
+/// One item of a menu as the user sees it.
+struct MenuItem {
+  UINT id = 0;
+  std::wstring caption;
+  bool enabled = false;
+};
+
+/// The items of `menu`, in order.
+inline std::vector<MenuItem> ItemsOf(HMENU menu) {
+  std::vector<MenuItem> items;
+  const int count = GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i) {
+    wchar_t caption[256] = {};
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_ID | MIIM_STATE | MIIM_STRING;
+    info.dwTypeData = caption;
+    info.cch = 256;
+    GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
+    items.push_back({info.wID, caption, (info.fState & MFS_DISABLED) == 0});
+  }
+  return items;
+}
+
+/// A desktop that records what the window asks of it instead of opening anything: the paths
+/// opened, the folder box's starts (answered with `folder_to_pick`), and the context menus shown
+/// (answered with `menu_choice`).
+struct RecordingDesktop {
+  std::vector<std::pair<win32::ShellOpen, std::wstring>> opened;
+  std::vector<std::wstring> pick_starts;
+  std::optional<std::wstring> folder_to_pick;
+  std::vector<std::vector<MenuItem>> menus;
+  UINT menu_choice = 0;
+
+  /// The seams bound to this recorder, with `settings_file` as the settings file.
+  win32::WindowDesktop Bind(const std::wstring& settings_file) {
+    win32::WindowDesktop desktop;
+    desktop.settingsFile = settings_file;
+    desktop.open = [this](win32::ShellOpen how, const std::wstring& path) {
+      opened.emplace_back(how, path);
+      return true;
+    };
+    desktop.pickFolder = [this](HWND, const std::wstring& start) {
+      pick_starts.push_back(start);
+      return folder_to_pick;
+    };
+    desktop.chooseFromMenu = [this](HMENU menu, HWND, POINT) {
+      menus.push_back(ItemsOf(menu));
+      return menu_choice;
+    };
+    return desktop;
+  }
+};
+
+/// The wide form of `utf8` with backslashes for slashes, as the window hands paths to the shell.
+inline std::wstring NativeWide(const std::string& utf8) {
+  std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(
+                        CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0)),
+                    L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                      static_cast<int>(wide.size()));
+  for (wchar_t& c : wide) {
+    if (c == L'/') c = L'\\';
+  }
+  return wide;
 }
 
 }  // namespace cuijian::testing
