@@ -74,12 +74,12 @@ std::string FinalLineSuffix(const StatusParts& parts, const std::string& skipped
 std::string FitStatusLine(const StatusParts& parts, const std::string& suffix, int width,
                           const std::function<int(const std::string&)>& measure) {
   const std::string title = Cp936ToUtf8(parts.title);
-  // The part after the title: " k/N => " and the chapter, or the outcome; then the suffix.
-  const std::string fixed_front = Cp936ToUtf8(parts.final ? parts.outcome : parts.progress);
-  const std::string tail = parts.final ? suffix : Cp936ToUtf8(parts.chapter);
-  const std::string whole = title + fixed_front + tail + (parts.final ? "" : suffix);
-  if (measure(whole) <= width) return whole;
-  const std::string rest = fixed_front + tail + (parts.final ? "" : suffix);
+  // The part after the title that must stay whole (" k/N => ", or the outcome), then the part
+  // that may be cut at its end (the chapter title, the suffix).
+  const std::string fixed = Cp936ToUtf8(parts.final ? parts.outcome : parts.progress);
+  const std::string tail = (parts.final ? std::string() : Cp936ToUtf8(parts.chapter)) + suffix;
+  const std::string rest = fixed + tail;
+  if (measure(title + rest) <= width) return title + rest;
 
   const std::vector<std::size_t> title_starts = CharacterStarts(title);
   const std::size_t title_characters = title_starts.size() - 1;
@@ -89,12 +89,28 @@ std::string FitStatusLine(const StatusParts& parts, const std::string& suffix, i
         [&](std::size_t kept) { return MiddleKept(title, title_starts, kept) + rest; }, width,
         measure);
   }
-  // Even a title of "…" leaves no room: the tail (chapter title or suffix) is cut at its end.
-  const std::string front = (title_characters > 0 ? std::string(kEllipsis) : "") + fixed_front;
+  // The tail is too long by itself: it is cut at its end, after the title shortened in its
+  // middle to a third of the width at most ("…" when no more fits), which names the job.
+  const std::string front =
+      (title_characters > 0
+           ? Longest(
+                 title_characters,
+                 [&](std::size_t kept) { return MiddleKept(title, title_starts, kept); }, width / 3,
+                 measure)
+           : std::string()) +
+      fixed;
   const std::vector<std::size_t> tail_starts = CharacterStarts(tail);
+  if (measure(front + EndKept(tail, tail_starts, 0)) <= width) {
+    return Longest(
+        tail_starts.size() - 1,
+        [&](std::size_t kept) { return front + EndKept(tail, tail_starts, kept); }, width, measure);
+  }
+  // Not even the part that should stay whole fits: the line is cut at its end.
+  const std::string line = front + tail;
+  const std::vector<std::size_t> line_starts = CharacterStarts(line);
   return Longest(
-      tail_starts.size() - 1,
-      [&](std::size_t kept) { return front + EndKept(tail, tail_starts, kept); }, width, measure);
+      line_starts.size() - 1, [&](std::size_t kept) { return EndKept(line, line_starts, kept); },
+      width, measure);
 }
 
 }  // namespace cuijian

@@ -1,5 +1,7 @@
 #include "app/window_job.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "engine/book/book_file.h"
@@ -8,6 +10,30 @@
 #include "engine/sites/site_rule_file.h"
 
 namespace cuijian {
+namespace {
+
+// "FILE:LINE" of the bad rule file `path`, from its warning "FILE:LINE: what is wrong"; the path
+// alone when no warning names a line.
+std::string FileAndLine(const sites::RuleFolder& folder, const std::string& path) {
+  const std::string start = path + ":";
+  for (const std::string& warning : folder.warnings) {
+    if (warning.compare(0, start.size(), start) != 0) continue;
+    const std::size_t line_end = warning.find(':', start.size());
+    if (line_end == std::string::npos || line_end == start.size()) break;
+    return warning.substr(0, line_end);
+  }
+  return path;
+}
+
+// Makes `folder` (UTF-8) and its parents when missing; a folder that cannot be made is left to
+// the job, whose final line names the path it could not write.
+void MakeFolder(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(
+      std::filesystem::path(std::u8string(folder.begin(), folder.end())), error);
+}
+
+}  // namespace
 
 WindowOptions WithDefaults(WindowOptions options) {
   if (options.siteBaseUrl.empty()) options.siteBaseUrl = SiteBaseUrl();
@@ -15,14 +41,30 @@ WindowOptions WithDefaults(WindowOptions options) {
   return options;
 }
 
-BookJob WindowJob(const WindowOptions& options) {
+BookJob WindowJob(const WindowOptions& options, std::string* skippedRuleFile) {
+  const WindowOptions filled = WithDefaults(options);
   BookJob job;
-  job.site_base_url = Cp936ToUtf8(options.siteBaseUrl);
+  job.site_base_url = Cp936ToUtf8(filled.siteBaseUrl);
+  // As the command line does, a rule file with a mistake is skipped and the others still count.
   sites::RuleFolder rules = sites::ReadSiteRuleFolder(sites::UserRuleFolder());
+  if (skippedRuleFile != nullptr) {
+    *skippedRuleFile = rules.bad_files.empty() ? "" : FileAndLine(rules, rules.bad_files.front());
+  }
   job.rule_files = std::move(rules.rules);
-  if (!rules.bad_files.empty()) job.bad_rule_file = rules.bad_files.front();
-  job.output_directory = options.outputDirectory;
+  job.output_directory = filled.outputDirectory;
+  MakeFolder(job.output_directory);
+  // A second press for a book of another site fetches only what the book lacks; the engine keeps
+  // writing our own site's books anew.
+  job.update_kept_books = true;
   return job;
+}
+
+std::string SkippedRuleFileFor(const std::string& siteBaseUrl, const std::string& indexUrl,
+                               const std::string& skipped) {
+  if (skipped.empty()) return "";
+  BookJob job;
+  job.site_base_url = siteBaseUrl;
+  return ChooseSiteRules(job, indexUrl).kind == ChosenRules::Kind::kOwn ? "" : skipped;
 }
 
 }  // namespace cuijian

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "app/job_thread.h"
@@ -8,23 +9,51 @@
 
 namespace cuijian {
 
-/// Where the jobs of a window fetch from and write to.
+/// What a window asks the desktop to open.
+enum class OpenTarget {
+  kFolder,        ///< a folder, in the file manager
+  kFile,          ///< a file, with the desktop's program for its kind
+  kFileInFolder,  ///< a file's folder with the file selected where the desktop allows
+};
+
+/// Opens `path` (native, UTF-8) as `target` says; false when nothing could be opened.
+using PathOpener = std::function<bool(OpenTarget target, const std::string& path)>;
+
+/// Asks the user for a folder, starting at `current` (native, UTF-8); the chosen folder, or ""
+/// when the user chose none.
+using FolderChooser = std::function<std::string(const std::string& current)>;
+
+/// Where the jobs of a window fetch from and write to, and the window's ways to the desktop.
 struct WindowOptions {
   /// Scheme and host of the novel site (code page 936); empty means SiteBaseUrl().
   Text siteBaseUrl;
-  /// Folder of the book files; empty means RunDirectory().
+  /// Folder of the book files while the user has chosen none; empty means the platform's
+  /// default save folder (DefaultSaveFolder), RunDirectory() where the front end knows none.
   std::string outputDirectory;
   /// What a job thread runs; empty means DownloadBook.
   JobRunner jobRunner;
+  /// Opens folders and files; empty means the platform's default (Qt: QDesktopServices).
+  PathOpener openPath;
+  /// Asks for the save folder; empty means the platform's folder dialog.
+  FolderChooser chooseFolder;
 };
 
 /// `options` with the empty site and folder replaced by their defaults. Never fails.
 WindowOptions WithDefaults(WindowOptions options);
 
-/// A job of the window for `options` (defaults filled in) without its ReadBookUrl and ShowStatus,
-/// which the front end binds to its controls: the site, the folder and the user's site rule
-/// files, read anew for each job so that an edited file counts at once. With no place to warn, a
-/// rule file with a mistake stops a book that rule files would read. Never fails.
-BookJob WindowJob(const WindowOptions& options);
+/// A job of the window for `options` (defaults filled in) without its ReadBookUrl, ShowStatus and
+/// ShowStatusParts, which the front end binds to its controls: the site, the folder (made when
+/// missing, so that a default folder not yet there works) and the user's site rule files, read
+/// anew for each job so that an edited file counts at once. A rule file with a mistake is left
+/// out and the others kept; `skippedRuleFile` (when given) gets the first such file as
+/// "FILE:LINE", or "" when every file was read. A book that the window already holds with its
+/// state is updated (update_kept_books). Never fails.
+BookJob WindowJob(const WindowOptions& options, std::string* skippedRuleFile = nullptr);
+
+/// The skipped rule file that the final line of a book at `indexUrl` (as typed) names, for a
+/// window on the site `siteBaseUrl` (UTF-8): `skipped` ("FILE:LINE") for another site's book, ""
+/// for a book of our own site, which no rule file reads.
+std::string SkippedRuleFileFor(const std::string& siteBaseUrl, const std::string& indexUrl,
+                               const std::string& skipped);
 
 }  // namespace cuijian

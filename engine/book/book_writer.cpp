@@ -67,6 +67,11 @@ void BookWriter::SetEncoding(std::string label, Recoder recode) {
   recode_ = std::move(recode);
 }
 
+bool BookWriter::HasStateBeside() const {
+  return files_.Inspect(book_path_) == PathKind::kRegularFile &&
+         files_.Inspect(book_state_path_) == PathKind::kRegularFile;
+}
+
 std::optional<std::string> BookWriter::OlderEncoding() const {
   if (files_.Inspect(book_path_) != PathKind::kRegularFile) return std::nullopt;
   for (const std::string* path : {&book_path_, &part_path_}) {
@@ -84,7 +89,9 @@ BookWriter::OlderRecords BookWriter::LoadOlder(
   if (!state) return {};
   std::optional<std::string> bytes = files_.ReadWhole(path);
   if (!bytes) return {};
-  OlderRecords older{RecordsThatMatch(*bytes, ParseState(*state)), false};
+  const std::vector<StateRecord> listed = ParseState(*state);
+  for (const StateRecord& record : listed) listed_before_.insert(record.url);
+  OlderRecords older{RecordsThatMatch(*bytes, listed), false};
   const std::string label = StateEncoding(*state);
   if (label == encoding_) {
     text = std::move(*bytes);

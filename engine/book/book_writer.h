@@ -53,6 +53,16 @@ class BookWriter {
   /// cut-off download beside it); nothing when neither has a state.
   std::optional<std::string> OlderEncoding() const;
 
+  /// Whether the book file and its state file both stand in the folder: a book that an update
+  /// can go on from. False when either is missing or cannot be looked at.
+  bool HasStateBeside() const;
+  /// For an update, after Begin: whether the older book's state (or that of a cut-off download
+  /// beside it) lists the chapter at `url`, whole or failed; false for a chapter new to the book
+  /// and for a job that is no update.
+  bool ListedBefore(const std::string& url) const {
+    return update_ && listed_before_.count(url) != 0;
+  }
+
   /// Takes the book's lock file (".NAME.lock") for as long as the writer lives; false when another
   /// job or process holds it. A lock file that cannot be made is no obstacle: Begin then says why
   /// the book cannot be made either.
@@ -150,7 +160,8 @@ class BookWriter {
   std::string older_part_;
   std::unordered_map<std::string, Kept> kept_;
   std::vector<StateRecord> in_place_;  // kept records that stand at the start of the book
-  std::unordered_set<std::string> written_urls_;  // the chapters with a record in the new book
+  std::unordered_set<std::string> written_urls_;   // the chapters with a record in the new book
+  std::unordered_set<std::string> listed_before_;  // the chapters an older state lists
   std::mutex* write_mutex_ = nullptr;
 };
 

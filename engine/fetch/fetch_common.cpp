@@ -84,6 +84,38 @@ std::optional<Bytes> BodyBlocks::Join() {
   }
 }
 
+FetchFailure UnusableAddressFailure(std::string_view url) {
+  if (url.empty()) return FetchFailure::kUnusableAddress;
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  // A scheme is a letter followed by letters, digits, '+', '-' and '.', up to the first ':'.
+  std::size_t end = 0;
+  while (end < url.size() && (letter(url[end]) || digit(url[end]) || url[end] == '+' ||
+                              url[end] == '-' || url[end] == '.')) {
+    ++end;
+  }
+  if (end == 0 || !letter(url[0]) || end == url.size() || url[end] != ':') {
+    return FetchFailure::kNoScheme;
+  }
+  const std::string_view scheme = url.substr(0, end);
+  const std::string_view rest = url.substr(end + 1);
+  const auto is = [scheme](std::string_view name) {
+    if (scheme.size() != name.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      if ((scheme[i] | 0x20) != name[i]) return false;
+    }
+    return true;
+  };
+  if (is("http") || is("https")) return FetchFailure::kUnusableAddress;
+  // "www.example.com:8080/book" reads as the scheme "www.example.com": a host and its port
+  // written without the scheme before them.
+  const bool host_like = scheme.find('.') != std::string_view::npos || is("localhost");
+  if (host_like && (rest.empty() || digit(rest.front()) || rest.front() == '/')) {
+    return FetchFailure::kNoScheme;
+  }
+  return FetchFailure::kUnusableAddress;
+}
+
 std::string TooLargeReason(std::size_t max_body_bytes) {
   return "body over " + std::to_string(max_body_bytes >> 20) + " MiB";
 }

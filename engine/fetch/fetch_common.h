@@ -8,8 +8,10 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/fetch/fetch_failure.h"
 #include "text/text_types.h"
 
 namespace cuijian::fetch_common {
@@ -67,6 +69,11 @@ class BodyBlocks {
   std::vector<Bytes> blocks_;
   std::size_t received_ = 0;
 };
+
+/// Why the address `url`, which no fetch can use, is unusable: kNoScheme for one written without
+/// a scheme ("www.example.com/1/", "localhost:8080/book"), kUnusableAddress for any other (empty,
+/// another scheme, a part that cannot be read or is too long).
+FetchFailure UnusableAddressFailure(std::string_view url);
 
 /// "body over N MiB" for the memory guard `max_body_bytes`.
 std::string TooLargeReason(std::size_t max_body_bytes);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/fetch/content_decoding.h"
+#include "engine/fetch/curl_failure.h"
 #include "engine/fetch/curl_global.h"
 #include "engine/fetch/fetch_common.h"
 #include "engine/fetch/redirect_walk.h"
@@ -377,9 +378,14 @@ HeaderList MakeHeaders(bool family) {
 /// connection held to `guard`; a redirect is not followed but told in `hop`.
 FetchedPage Perform(CURL* easy, const std::string& url, const FetchLimits& limits, bool family,
                     HopGuard& guard, HopAnswer& hop) {
-  if (url.empty()) return PageNotFetched(FetchOutcome::kNotSent, "empty address");
+  if (url.empty()) {
+    return PageNotFetched(FetchOutcome::kNotSent, "empty address", FetchFailure::kUnusableAddress);
+  }
   const UrlHandle parts = SplitUrl(url);
-  if (!parts) return PageNotFetched(FetchOutcome::kNotSent, "unusable address");
+  if (!parts) {
+    return PageNotFetched(FetchOutcome::kNotSent, "unusable address",
+                          fetch_common::UnusableAddressFailure(url));
+  }
   const HeaderList headers = MakeHeaders(family);
   Transfer transfer(limits);
   transfer.reads_to_close = !family;
@@ -393,7 +399,7 @@ FetchedPage Perform(CURL* easy, const std::string& url, const FetchLimits& limit
     if (scheme != nullptr && ProxyNamed(scheme)) {
       // Through a proxy the connection goes to the proxy: the site's addresses are judged here.
       if (host == nullptr || !ResolvedAddressesAllowed(host, guard)) {
-        return PageNotFetched(FetchOutcome::kNotSent, guard.refusal());
+        return PageNotFetched(FetchOutcome::kNotSent, guard.refusal(), FetchFailure::kOffSite);
       }
     } else {
       transfer.guard = &guard;
@@ -402,13 +408,14 @@ FetchedPage Perform(CURL* easy, const std::string& url, const FetchLimits& limit
   char error_text[CURL_ERROR_SIZE] = {};
   if (!headers ||
       !Configure(easy, parts.get(), headers.get(), &transfer, error_text, limits, family)) {
-    return PageNotFetched(FetchOutcome::kNotSent, "HTTP client refused the request");
+    return PageNotFetched(FetchOutcome::kNotSent, "HTTP client refused the request",
+                          FetchFailure::kOther);
   }
   const CURLcode result = curl_easy_perform(easy);
   const std::string client_reason = error_text[0] != '\0' ? error_text : curl_easy_strerror(result);
   // Every address of the host was refused before a connection was made.
   if (!guard.refusal().empty() && transfer.status == 0) {
-    return PageNotFetched(FetchOutcome::kNotSent, guard.refusal());
+    return PageNotFetched(FetchOutcome::kNotSent, guard.refusal(), FetchFailure::kOffSite);
   }
   if (transfer.redirect && !transfer.cancelled && !transfer.too_slow) {
     hop.redirect = true;
@@ -418,19 +425,23 @@ FetchedPage Perform(CURL* easy, const std::string& url, const FetchLimits& limit
     redirect.status = transfer.status;
     return redirect;
   }
-  const auto missing = [](std::string reason) {
-    return PageNotFetched(FetchOutcome::kNoResponse, std::move(reason));
+  const auto missing = [](std::string reason, FetchFailure failure) {
+    return PageNotFetched(FetchOutcome::kNoResponse, std::move(reason), failure);
   };
   if (transfer.too_large) {
     return PageNotFetched(FetchOutcome::kTooLarge,
-                          fetch_common::TooLargeReason(limits.max_body_bytes));
+                          fetch_common::TooLargeReason(limits.max_body_bytes),
+                          FetchFailure::kTooLarge);
   }
-  if (transfer.cancelled) return missing("stopped");
+  if (transfer.cancelled) return missing("stopped", FetchFailure::kStopped);
   // A page too slow or not whole in time is dropped, however much of it came.
-  if (transfer.too_slow) return missing(transfer.pace.Reason());
-  if (result == CURLE_OPERATION_TIMEDOUT) return missing(client_reason);
+  if (transfer.too_slow) return missing(transfer.pace.Reason(), FetchFailure::kTimedOut);
+  if (result == CURLE_OPERATION_TIMEDOUT) return missing(client_reason, FetchFailure::kTimedOut);
   std::optional<Bytes> joined = transfer.body.Join();
-  if (!joined) return PageNotFetched(FetchOutcome::kTooLarge, "body too large for memory");
+  if (!joined) {
+    return PageNotFetched(FetchOutcome::kTooLarge, "body too large for memory",
+                          FetchFailure::kTooLarge);
+  }
   Bytes body = std::move(*joined);
   FetchedPage page;
   page.outcome = FetchOutcome::kComplete;
@@ -438,7 +449,8 @@ FetchedPage Perform(CURL* easy, const std::string& url, const FetchLimits& limit
   page.content_type = transfer.content_type;
   if (!transfer.ended_at_length) {
     if (!transfer.page_response && body.empty()) {
-      return missing(result == CURLE_OK ? "no response" : client_reason);
+      return result == CURLE_OK ? missing("no response", FetchFailure::kBrokenOff)
+                                : missing(client_reason, CurlFailure(result, transfer.status != 0));
     }
     // Our own site's request reads to the end of the connection, so a shorter body than
     // announced means the connection ended early.
@@ -448,9 +460,12 @@ FetchedPage Perform(CURL* easy, const std::string& url, const FetchLimits& limit
     if (transfer.undecodable) {
       page.outcome = FetchOutcome::kBrokenOff;
       page.reason = transfer.decoder->Reason();
+      page.failure = FetchFailure::kBrokenOff;
     } else if (result != CURLE_OK || short_of_announced) {
       page.outcome = FetchOutcome::kBrokenOff;
       page.reason = result != CURLE_OK ? client_reason : "connection closed before the whole body";
+      // A body the answer had begun is broken off, whatever the client's words for the cause.
+      page.failure = FetchFailure::kBrokenOff;
     }
   }
   // A compressed body whose stream did not reach its end is cut short, even when the client
@@ -458,9 +473,12 @@ FetchedPage Perform(CURL* easy, const std::string& url, const FetchLimits& limit
   if (page.outcome == FetchOutcome::kComplete && transfer.decoder && !transfer.decoder->Whole()) {
     page.outcome = FetchOutcome::kBrokenOff;
     page.reason = transfer.decoder->Reason();
+    page.failure = FetchFailure::kBrokenOff;
   }
-  if (page.reason.empty() && page.status >= 400)
+  if (page.reason.empty() && page.status >= 400) {
     page.reason = "HTTP " + std::to_string(page.status);
+    page.failure = FetchFailure::kHttpStatus;
+  }
   char* final_url = nullptr;
   if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &final_url) == CURLE_OK && final_url) {
     page.final_url = final_url;
@@ -474,9 +492,13 @@ FetchedPage Perform(CURL* easy, const std::string& url, const FetchLimits& limit
 
 FetchedPage FetchPageWithOutcome(const std::string& url, const FetchLimits& limits) {
   const CurlUse use;
-  if (!use.ready()) return PageNotFetched(FetchOutcome::kNotSent, "HTTP client unavailable");
+  if (!use.ready()) {
+    return PageNotFetched(FetchOutcome::kNotSent, "HTTP client unavailable", FetchFailure::kOther);
+  }
   const EasyHandle easy(curl_easy_init());
-  if (!easy) return PageNotFetched(FetchOutcome::kNotSent, "HTTP client unavailable");
+  if (!easy) {
+    return PageNotFetched(FetchOutcome::kNotSent, "HTTP client unavailable", FetchFailure::kOther);
+  }
   bool first = true;
   return FollowRedirects(url, limits, [&](const std::string& address, HopGuard& guard) {
     // A reset keeps the handle's open connections for the next request.
@@ -502,7 +524,9 @@ FetchedPage SiteSession::Fetch(const std::string& url) {
     client_ = std::make_unique<Client>();
     if (client_->use.ready()) client_->easy.reset(curl_easy_init());
   }
-  if (!client_->easy) return PageNotFetched(FetchOutcome::kNotSent, "HTTP client unavailable");
+  if (!client_->easy) {
+    return PageNotFetched(FetchOutcome::kNotSent, "HTTP client unavailable", FetchFailure::kOther);
+  }
   return FollowRedirects(url, limits_, [this](const std::string& address, HopGuard& guard) {
     // A reset keeps the handle's open connections for the next request.
     curl_easy_reset(client_->easy.get());

@@ -26,6 +26,7 @@
 #include "engine/fetch/fetch_page.h"
 #include "engine/fetch/redirect_walk.h"
 #include "engine/fetch/url.h"
+#include "engine/fetch/wininet_failure.h"
 #include "engine/windows/wide_text.h"
 
 namespace cuijian {
@@ -51,9 +52,17 @@ struct InternetCloser {
 };
 using InternetHandle = std::unique_ptr<void, InternetCloser>;
 
-// The system's words for a WinINet error: its own message table first, then the system's.
-std::string WinInetReason(DWORD error) {
-  return SystemMessage(error, GetModuleHandleW(L"wininet.dll"));
+// The reason for a WinINet error, as a kind and in the program's own words (the system's
+// message would be in the system's language and wording, different on every machine).
+FetchedPage WinInetFailed(FetchOutcome outcome, DWORD error, bool answered) {
+  return PageNotFetched(outcome, WinInetFailureReason(error, answered),
+                        WinInetFailure(error, answered));
+}
+
+// Why our own clock ended a fetch (Watch::Verdict): a stop asked for, else a time limit.
+constexpr char kStoppedReason[] = "stopped";
+FetchFailure DroppedFailure(const std::string& why) {
+  return why == kStoppedReason ? FetchFailure::kStopped : FetchFailure::kTimedOut;
 }
 
 // The process's one WinINet session, asynchronous, with the program's User-Agent and the
@@ -145,13 +154,13 @@ std::optional<Target> TargetOf(const std::string& url) {
   return target;
 }
 
-/// A connection handle for `target` in `session`; null with the reason when WinINet refuses.
-InternetHandle Connect(HINTERNET session, const Target& target, std::string* reason) {
+/// A connection handle for `target` in `session`; null with the failed page when WinINet refuses.
+InternetHandle Connect(HINTERNET session, const Target& target, FetchedPage* failed) {
   // The address's credentials go out as a header of the request itself (see Perform), so that
   // WinINet does not also answer a challenge with them.
   InternetHandle connect(InternetConnectW(session, target.host.c_str(), target.port, nullptr,
                                           nullptr, INTERNET_SERVICE_HTTP, 0, 0));
-  if (!connect) *reason = WinInetReason(GetLastError());
+  if (!connect) *failed = WinInetFailed(FetchOutcome::kNotSent, GetLastError(), false);
   return connect;
 }
 
@@ -352,7 +361,7 @@ class Watch {
   /// The caller holds the state's lock.
   std::string Verdict(std::size_t received) {
     const Clock::time_point now = Clock::now();
-    if (limits_.cancel != nullptr && limits_.cancel->load()) return "stopped";
+    if (limits_.cancel != nullptr && limits_.cancel->load()) return kStoppedReason;
     if (state_->connecting_since && now - *state_->connecting_since >= limits_.connect_timeout) {
       return "connection not made within " + std::to_string(limits_.connect_timeout.count()) +
              " ms";
@@ -383,11 +392,15 @@ class Watch {
 /// HTTP/1.1 on a kept connection with compressed bodies for a site session (`family`).
 FetchedPage Perform(HINTERNET connect, const Target& target, const FetchLimits& limits, bool family,
                     HopAnswer& hop) {
-  const auto missing = [](std::string reason) {
-    return PageNotFetched(FetchOutcome::kNoResponse, std::move(reason));
+  const auto missing = [](std::string reason, FetchFailure failure) {
+    return PageNotFetched(FetchOutcome::kNoResponse, std::move(reason), failure);
+  };
+  // A limit of our own clock ended the fetch.
+  const auto dropped = [&missing](const std::string& why) {
+    return missing(why, DroppedFailure(why));
   };
   const auto not_sent = [](DWORD error) {
-    return PageNotFetched(FetchOutcome::kNotSent, WinInetReason(error));
+    return WinInetFailed(FetchOutcome::kNotSent, error, false);
   };
   auto state = std::make_shared<RequestState>();
   state->block.resize(kReadBlock);
@@ -396,7 +409,10 @@ FetchedPage Perform(HINTERNET connect, const Target& target, const FetchLimits& 
   if (!target.authorization.empty()) headers += "Authorization: " + target.authorization + "\r\n";
   if (family) headers += "Accept-Encoding: gzip, deflate\r\n";
   const std::optional<std::wstring> wide_headers = WideFromUtf8(headers);
-  if (!wide_headers) return PageNotFetched(FetchOutcome::kNotSent, "unusable credentials");
+  if (!wide_headers) {
+    return PageNotFetched(FetchOutcome::kNotSent, "unusable credentials",
+                          FetchFailure::kUnusableAddress);
+  }
   state->headers = *wide_headers;
 
   // Never answered from the cache nor kept in it; redirects come back to be followed by hand;
@@ -445,15 +461,15 @@ FetchedPage Perform(HINTERNET connect, const Target& target, const FetchLimits& 
   if (!configured) return not_sent(GetLastError());
 
   Watch watch(limits, state);
-  if (std::string why = watch.Check(0); !why.empty()) return missing(why);
+  if (std::string why = watch.Check(0); !why.empty()) return dropped(why);
   const Watch::Step sent = watch.Run(
       [&] {
         return HttpSendRequestW(request.get(), state->headers.c_str(),
                                 static_cast<DWORD>(state->headers.size()), nullptr, 0);
       },
       0);
-  if (!sent.dropped.empty()) return missing(sent.dropped);
-  if (!sent.succeeded) return missing(WinInetReason(sent.error));
+  if (!sent.dropped.empty()) return dropped(sent.dropped);
+  if (!sent.succeeded) return WinInetFailed(FetchOutcome::kNoResponse, sent.error, false);
 
   FetchedPage page;
   DWORD status = 0;
@@ -463,9 +479,11 @@ FetchedPage Perform(HINTERNET connect, const Target& target, const FetchLimits& 
     page.status = static_cast<long>(status);
   }
   // A connection closed before any answer leaves no status line.
-  if (page.status == 0) return missing("no response");
+  if (page.status == 0) return missing("no response", FetchFailure::kBrokenOff);
   // An interim answer taken for the final one: the real answer was not read.
-  if (page.status < 200) return missing("interim answer without the final one");
+  if (page.status < 200) {
+    return missing("interim answer without the final one", FetchFailure::kOther);
+  }
   // A redirect that names a target is not the page: the caller decides whether to follow it.
   if (page.status >= 300 && page.status < 400) {
     std::string location = Location(request.get());
@@ -496,9 +514,9 @@ FetchedPage Perform(HINTERNET connect, const Target& target, const FetchLimits& 
     const Watch::Step asked = watch.Run(
         [&] { return InternetQueryDataAvailable(request.get(), &state->available, 0, 0); },
         body.size());
-    if (!asked.dropped.empty()) return missing(asked.dropped);
+    if (!asked.dropped.empty()) return dropped(asked.dropped);
     if (!asked.succeeded) {
-      broken_reason = WinInetReason(asked.error);
+      broken_reason = WinInetFailureReason(asked.error, true);
       break;
     }
     if (asked.completed_later) continue;  // asked again, now answered from what arrived
@@ -507,9 +525,9 @@ FetchedPage Perform(HINTERNET connect, const Target& target, const FetchLimits& 
     const Watch::Step got = watch.Run(
         [&] { return InternetReadFile(request.get(), state->block.data(), want, &state->read); },
         body.size());
-    if (!got.dropped.empty()) return missing(got.dropped);
+    if (!got.dropped.empty()) return dropped(got.dropped);
     if (!got.succeeded) {
-      broken_reason = WinInetReason(got.error);
+      broken_reason = WinInetFailureReason(got.error, true);
       break;
     }
     if (state->read == 0) break;
@@ -521,17 +539,21 @@ FetchedPage Perform(HINTERNET connect, const Target& target, const FetchLimits& 
         });
     if (too_large) {
       return PageNotFetched(FetchOutcome::kTooLarge,
-                            fetch_common::TooLargeReason(limits.max_body_bytes));
+                            fetch_common::TooLargeReason(limits.max_body_bytes),
+                            FetchFailure::kTooLarge);
     }
     if (!fed) {
       broken_reason = decoder.Reason();
       break;
     }
-    if (std::string why = watch.Check(body.size()); !why.empty()) return missing(why);
+    if (std::string why = watch.Check(body.size()); !why.empty()) return dropped(why);
   }
 
   std::optional<Bytes> joined = body.Join();
-  if (!joined) return PageNotFetched(FetchOutcome::kTooLarge, "body too large for memory");
+  if (!joined) {
+    return PageNotFetched(FetchOutcome::kTooLarge, "body too large for memory",
+                          FetchFailure::kTooLarge);
+  }
   page.outcome = FetchOutcome::kComplete;
   page.body = std::move(*joined);
   // A shorter body than announced means the connection ended early, and a compressed stream
@@ -546,10 +568,26 @@ FetchedPage Perform(HINTERNET connect, const Target& target, const FetchLimits& 
     page.outcome = FetchOutcome::kBrokenOff;
     page.reason = decoder.Reason();
   }
-  if (page.reason.empty() && page.status >= 400)
+  // A body the answer had begun is broken off, whatever WinINet's error for the cause.
+  if (page.outcome == FetchOutcome::kBrokenOff) page.failure = FetchFailure::kBrokenOff;
+  if (page.reason.empty() && page.status >= 400) {
     page.reason = "HTTP " + std::to_string(page.status);
+    page.failure = FetchFailure::kHttpStatus;
+  }
   page.final_url = FinalUrl(request.get());
   return page;
+}
+
+/// The page of an address no request can be made for; nullopt for a usable one.
+std::optional<FetchedPage> Unusable(const std::string& url) {
+  if (url.empty()) {
+    return PageNotFetched(FetchOutcome::kNotSent, "empty address", FetchFailure::kUnusableAddress);
+  }
+  if (!TargetOf(url)) {
+    return PageNotFetched(FetchOutcome::kNotSent, "unusable address",
+                          fetch_common::UnusableAddressFailure(url));
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -560,31 +598,29 @@ std::optional<Target> GuardedTargetOf(const std::string& url, HopGuard& guard,
                                       FetchedPage* refused) {
   std::optional<Target> target = TargetOf(url);
   if (!target) {
-    *refused = PageNotFetched(FetchOutcome::kNotSent, "unusable address");
+    *refused = PageNotFetched(FetchOutcome::kNotSent, "unusable address",
+                              fetch_common::UnusableAddressFailure(url));
     return std::nullopt;
   }
   if (!guard.MayConnectAnywhere() && !ResolvedAddressesAllowed(target->host, guard)) {
-    *refused = PageNotFetched(FetchOutcome::kNotSent, guard.refusal());
+    *refused = PageNotFetched(FetchOutcome::kNotSent, guard.refusal(), FetchFailure::kOffSite);
     return std::nullopt;
   }
   return target;
 }
 
 FetchedPage FetchPageWithOutcome(const std::string& url, const FetchLimits& limits) {
-  if (url.empty()) return PageNotFetched(FetchOutcome::kNotSent, "empty address");
-  if (!TargetOf(url)) return PageNotFetched(FetchOutcome::kNotSent, "unusable address");
+  if (std::optional<FetchedPage> refused = Unusable(url)) return std::move(*refused);
   HINTERNET session = Session();
-  if (session == nullptr) return PageNotFetched(FetchOutcome::kNotSent, "HTTP client unavailable");
+  if (session == nullptr) {
+    return PageNotFetched(FetchOutcome::kNotSent, "HTTP client unavailable", FetchFailure::kOther);
+  }
   return FollowRedirects(url, limits, [&](const std::string& address, HopGuard& guard) {
     HopAnswer hop;
     const std::optional<Target> target = GuardedTargetOf(address, guard, &hop.page);
     if (!target) return hop;
-    std::string reason;
-    const InternetHandle connect = Connect(session, *target, &reason);
-    if (!connect) {
-      hop.page = PageNotFetched(FetchOutcome::kNotSent, reason);
-      return hop;
-    }
+    const InternetHandle connect = Connect(session, *target, &hop.page);
+    if (!connect) return hop;
     hop.page = Perform(connect.get(), *target, limits, /*family=*/false, hop);
     return hop;
   });
@@ -600,10 +636,11 @@ SiteSession::SiteSession(const FetchLimits& limits) : limits_(limits) {}
 SiteSession::~SiteSession() = default;
 
 FetchedPage SiteSession::Fetch(const std::string& url) {
-  if (url.empty()) return PageNotFetched(FetchOutcome::kNotSent, "empty address");
-  if (!TargetOf(url)) return PageNotFetched(FetchOutcome::kNotSent, "unusable address");
+  if (std::optional<FetchedPage> refused = Unusable(url)) return std::move(*refused);
   HINTERNET session = Session();
-  if (session == nullptr) return PageNotFetched(FetchOutcome::kNotSent, "HTTP client unavailable");
+  if (session == nullptr) {
+    return PageNotFetched(FetchOutcome::kNotSent, "HTTP client unavailable", FetchFailure::kOther);
+  }
   if (!client_) client_ = std::make_unique<Client>();
   return FollowRedirects(url, limits_, [&](const std::string& address, HopGuard& guard) {
     HopAnswer hop;
@@ -611,12 +648,8 @@ FetchedPage SiteSession::Fetch(const std::string& url) {
     if (!target) return hop;
     InternetHandle& connect = client_->connections[target->key];
     if (!connect) {
-      std::string reason;
-      connect = Connect(session, *target, &reason);
-      if (!connect) {
-        hop.page = PageNotFetched(FetchOutcome::kNotSent, reason);
-        return hop;
-      }
+      connect = Connect(session, *target, &hop.page);
+      if (!connect) return hop;
     }
     hop.page = Perform(connect.get(), *target, limits_, /*family=*/true, hop);
     return hop;

@@ -66,12 +66,17 @@ FetchedPage FollowRedirects(const std::string& url, const FetchLimits& limits,
     if (!answer.redirect) return std::move(answer.page);
     if (redirects >= kMaxRedirects) {
       return PageNotFetched(FetchOutcome::kNoResponse,
-                            "more than " + std::to_string(kMaxRedirects) + " redirects");
+                            "more than " + std::to_string(kMaxRedirects) + " redirects",
+                            FetchFailure::kOther);
     }
     std::optional<std::string> next = NextAddress(current, answer.location);
-    if (!next) return PageNotFetched(FetchOutcome::kNoResponse, "redirect to an unusable address");
+    if (!next) {
+      return PageNotFetched(FetchOutcome::kNoResponse, "redirect to an unusable address",
+                            FetchFailure::kUnusableAddress);
+    }
     if (!scope->Contains(*next)) {
-      return PageNotFetched(FetchOutcome::kNotSent, "redirect off the site: " + *next);
+      return PageNotFetched(FetchOutcome::kNotSent, "redirect off the site: " + *next,
+                            FetchFailure::kOffSite);
     }
     current = std::move(*next);
   }

@@ -18,6 +18,8 @@ namespace {
 struct ListPage {
   bool arrived = false;
   std::string reason;
+  FetchFailure failure = FetchFailure::kOther;  // the page's failure and status
+  long status = 0;
   std::string url;  // the final address, against which its links resolve
   sites::IndexReading reading;
 };
@@ -26,6 +28,9 @@ ListPage FetchListPage(const SitePageSource& fetch, const std::string& url,
                        const sites::SiteRules* rules) {
   ListPage list;
   const FetchedPage page = fetch(url);
+  const FailureCause cause = CauseOf(page);
+  list.failure = cause.failure;
+  list.status = cause.status;
   if (!Arrived(page.outcome) || page.status >= 400 || page.body.empty()) {
     list.reason = !page.reason.empty() ? page.reason : "empty page";
     return list;
@@ -96,6 +101,8 @@ TemplateIndex ReadBookIndex(const SitePageSource& fetch, const SiteScope& site,
                             const std::string& index_url, const sites::SiteRules* rules) {
   TemplateIndex index;
   ListPage first = FetchListPage(fetch, index_url, rules);
+  index.failure = first.failure;
+  index.status = first.status;
   if (!first.arrived) {
     index.reason = first.reason;
     return index;
@@ -123,6 +130,8 @@ TemplateIndex ReadBookIndex(const SitePageSource& fetch, const SiteScope& site,
       // The book page's own chapters are all there is to read now.
       index.incomplete = "the full chapter list did not arrive: " + fuller.reason;
       index.incomplete_url = *full;
+      index.incomplete_failure = fuller.failure;
+      index.incomplete_status = fuller.status;
     }
   }
 
@@ -154,6 +163,8 @@ TemplateIndex ReadBookIndex(const SitePageSource& fetch, const SiteScope& site,
     if (!page.arrived) {
       index.incomplete = "a page of the chapter list did not arrive: " + page.reason;
       index.incomplete_url = url;
+      index.incomplete_failure = page.failure;
+      index.incomplete_status = page.status;
       break;
     }
     known.insert(page.url);

@@ -22,6 +22,9 @@ struct TemplateChapter {
 struct TemplateIndex {
   bool arrived = false;
   std::string reason;
+  /// Why the index page did not arrive, as a kind, and its status (0 when none came).
+  FetchFailure failure = FetchFailure::kOther;
+  long status = 0;
   std::string title;
   std::vector<TemplateChapter> chapters;
   /// The further pages read after the index address, in order: a book page's fuller list, the
@@ -31,6 +34,8 @@ struct TemplateIndex {
   /// "" when it was read whole.
   std::string incomplete;
   std::string incomplete_url;  // the list page that did not arrive, or the last one read
+  FetchFailure incomplete_failure = FetchFailure::kOther;  // that page's failure and status
+  long incomplete_status = 0;
 };
 
 /// At most this many pages of one list are read (the index address's page included).

@@ -57,6 +57,9 @@ ChapterText ReadChapterPages(const ChapterRules& rules, const std::string& link_
     if (!PageUsable(page)) {
       chapter.failure = "page " + std::to_string(chapter.pages) + " of the chapter (" + *next +
                         "): " + (page.reason.empty() ? "no page" : page.reason);
+      const FailureCause cause = CauseOf(page);
+      chapter.failure_kind = cause.failure;
+      chapter.failure_status = cause.status;
       return chapter;
     }
     page_url = FinalUrl(page, *next);

@@ -34,6 +34,9 @@ struct ChapterText {
   /// Why the chapter gives no record (a further page that failed, too many pages, a page that
   /// could not be read, placeholder text, no text); "" when it gives one.
   std::string failure;
+  /// For a further page that failed: its failure's kind and status; kOther and 0 otherwise.
+  FetchFailure failure_kind = FetchFailure::kOther;
+  long failure_status = 0;
   std::string title;  // the chapter's own heading, else the list's link text
   /// Every line of the text in order, kept or dropped (ads, the rules' drop lines).
   std::vector<sites::FilteredLine> lines;

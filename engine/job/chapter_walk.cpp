@@ -23,13 +23,15 @@ void StopAsking(const JobIo& io, BookWriter& book, const std::vector<WalkEntry>&
       ++result.handled;
       if (!book.UseKept(entries[i].url)) {
         ++result.failed;
+        result.failed_pieces.push_back(entries[i].number);
         io.Report(JobProblem::Kind::kChapterFailed, entries[i].url, "cannot write the book file",
-                  entries[i].number, count);
+                  {}, entries[i].number, count);
       }
       continue;
     }
     static_cast<void>(book.KeepOlder(entries[i].url));
     problem.pieces_not_asked.push_back(entries[i].number);
+    result.failed_pieces.push_back(entries[i].number);
   }
   if (problem.pieces_not_asked.empty()) return;
   problem.piece = problem.pieces_not_asked.front();
@@ -112,8 +114,9 @@ WalkResult WalkPreparedChapters(
         static_cast<void>(pipeline.Take(i));
         if (!book.UseKept(entries[i].url)) {
           ++result.failed;
+          result.failed_pieces.push_back(entries[i].number);
           io.Report(JobProblem::Kind::kChapterFailed, entries[i].url, "cannot write the book file",
-                    entries[i].number, count);
+                    {}, entries[i].number, count);
         }
         NoteStoppedLine(io, shown_title, book);
         continue;
@@ -127,7 +130,12 @@ WalkResult WalkPreparedChapters(
       }
       const ChapterOutcome outcome = handle(i, std::move(taken.page), std::move(taken.prepared));
       NoteStoppedLine(io, shown_title, book);
-      if (outcome != ChapterOutcome::kWritten) ++result.failed;
+      if (outcome != ChapterOutcome::kWritten) {
+        ++result.failed;
+        result.failed_pieces.push_back(entries[i].number);
+      } else if (!book.ListedBefore(entries[i].url)) {
+        ++result.new_chapters;
+      }
       silent_in_a_row = outcome == ChapterOutcome::kNoResponse ? silent_in_a_row + 1 : 0;
     } catch (const std::exception& error) {
       // A chapter that ran out of memory (or met another error) fails alone: it keeps an older
@@ -136,8 +144,9 @@ WalkResult WalkPreparedChapters(
         static_cast<void>(book.KeepOlder(entries[i].url));
       }
       ++result.failed;
+      result.failed_pieces.push_back(entries[i].number);
       silent_in_a_row = 0;
-      io.Report(JobProblem::Kind::kChapterFailed, entries[i].url, ReasonOf(error),
+      io.Report(JobProblem::Kind::kChapterFailed, entries[i].url, ReasonOf(error), {},
                 entries[i].number, count);
       NoteStoppedLine(io, shown_title, book);
     }

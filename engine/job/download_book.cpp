@@ -93,8 +93,9 @@ namespace {
 BookOutcome Download(const JobIo& io, const std::string& index_url) {
   const BookJob& job = io.job();
   if (index_url.empty()) {
-    io.Report(JobProblem::Kind::kIndexMissing, index_url, "no address");
-    io.Show(Texts().index_missing);
+    const JobProblem problem = io.Report(JobProblem::Kind::kIndexMissing, index_url, "no address",
+                                         {FetchFailure::kUnusableAddress, 0});
+    io.ShowFailure(BookOutcome::kIndexMissing, {}, Texts().index_missing, problem);
     return BookOutcome::kIndexMissing;
   }
   const ChosenRules chosen = ChooseSiteRules(job, index_url);
@@ -103,7 +104,8 @@ BookOutcome Download(const JobIo& io, const std::string& index_url) {
       return DownloadOwnSiteBook(io, index_url);
     case ChosenRules::Kind::kBadRuleFile:
       io.Report(JobProblem::Kind::kBadRuleFile, job.bad_rule_file, "the rule file has a mistake");
-      io.Show(JoinTexts(Texts().bad_rule_file, " ", Utf8ToCp936(job.bad_rule_file)));
+      io.ShowFinal(BookOutcome::kBadRuleFile, {},
+                   JoinTexts(Texts().bad_rule_file, " ", Utf8ToCp936(job.bad_rule_file)));
       return BookOutcome::kBadRuleFile;
     case ChosenRules::Kind::kTemplate:
     case ChosenRules::Kind::kRuleFile:
@@ -124,8 +126,9 @@ BookOutcome DownloadBook(const BookJob& job) {
     return Download(io, index_url);
   } catch (const std::exception& error) {
     const bool memory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
-    io.Report(JobProblem::Kind::kIndexMissing, index_url, memory ? "out of memory" : error.what());
-    io.Show(Texts().index_missing);
+    const JobProblem problem = io.Report(JobProblem::Kind::kIndexMissing, index_url,
+                                         memory ? "out of memory" : error.what());
+    io.ShowFailure(BookOutcome::kIndexMissing, {}, Texts().index_missing, problem);
     return BookOutcome::kIndexMissing;
   }
 }

@@ -100,14 +100,17 @@ struct BookJob {
   /// box).
   std::function<std::string()> ReadBookUrl;
   /// Replaces the status line (code page 936); called once per handled chapter and once at the
-  /// end.
+  /// end, on the job's own thread.
   std::function<void(const Text&)> ShowStatus;
   /// Told of each problem as it happens; may be empty.
   std::function<void(const JobProblem&)> ReportProblem;
   /// Called with every status line's parts right after ShowStatus gets the line; may be empty.
   std::function<void(const StatusParts&)> ShowStatusParts;
-  /// Called after each page request of the job with its address and what came back (body
-  /// included); may be empty. Called from the job's worker threads.
+  /// Called after each page request of the job (the index, the list's further pages, chapter
+  /// pages and their further pages, every retry) with its address and what came back (body
+  /// included); not for a page not asked for (a stopped job, a site holding the job off). May be
+  /// empty. Called from the job's worker threads, several at once when parallel_pages > 1: it
+  /// must be thread-safe.
   std::function<void(const std::string& url, const FetchedPage& page)> NoteRequest;
   /// Scheme and host (UTF-8) to which every chapter link is joined; a trailing slash is allowed.
   std::string site_base_url;

@@ -7,7 +7,9 @@
 
 #include "engine/charset/code_page.h"
 #include "engine/job/book_encoding.h"
+#include "engine/job/failure_reasons.h"
 #include "engine/job/retry_after.h"
+#include "engine/job/status_text.h"
 #include "text/text.h"
 
 namespace cuijian {
@@ -18,6 +20,18 @@ namespace {
 constexpr int kRetries = 2;
 
 bool Busy(const FetchedPage& page) { return page.status == 429 || page.status == 503; }
+
+Text StoppedOutcome(const BookWriter& book) {
+  return JoinTexts(Texts().stopped_front, NumberToText(std::int32_t{book.records()}),
+                   Texts().stopped_back);
+}
+
+// The book file's path when a file stands there (written now, or an older one kept); "" when
+// none does.
+std::string PathIfThere(const JobIo& io, const BookWriter& book) {
+  BookFiles& files = io.job().files ? *io.job().files : SystemBookFiles();
+  return files.Inspect(book.book_path()) == PathKind::kRegularFile ? book.book_path() : "";
+}
 
 }  // namespace
 
@@ -39,11 +53,18 @@ const StatusTexts& Texts() {
 
 bool Arrived(FetchOutcome outcome) { return outcome == FetchOutcome::kComplete; }
 
+FailureCause CauseOf(const FetchedPage& page) {
+  return {page.failure == FetchFailure::kNone ? FetchFailure::kOther : page.failure, page.status};
+}
+
 FetchedPage JobIo::Fetch(const std::string& url,
                          const std::function<FetchedPage(const std::string&)>& fallback) const {
-  if (Stopped()) return PageNotFetched(FetchOutcome::kNotSent, "stopped");
-  if (job_.fetch) return job_.fetch(url);
-  return fallback ? fallback(url) : FetchPageWithOutcome(url, Limits());
+  if (Stopped()) return PageNotFetched(FetchOutcome::kNotSent, "stopped", FetchFailure::kStopped);
+  FetchedPage page = job_.fetch ? job_.fetch(url)
+                     : fallback ? fallback(url)
+                                : FetchPageWithOutcome(url, Limits());
+  if (job_.NoteRequest) job_.NoteRequest(url, page);
+  return page;
 }
 
 FetchedPage JobIo::FetchWithRetries(
@@ -90,44 +111,69 @@ bool JobIo::Pause(std::chrono::milliseconds pause) const {
   return !Stopped();
 }
 
-void JobIo::Show(const Text& line) const {
-  if (job_.ShowStatus) job_.ShowStatus(line);
+void JobIo::Show(const StatusParts& parts) const {
+  if (job_.ShowStatus) job_.ShowStatus(StatusLine(parts));
+  if (job_.ShowStatusParts) job_.ShowStatusParts(parts);
+}
+
+void JobIo::ShowFinal(BookOutcome result, const Text& shown_title, const Text& outcome) const {
+  Show(FinalParts(result, shown_title, outcome));
+}
+
+void JobIo::ShowFailure(BookOutcome result, const Text& shown_title, const Text& outcome,
+                        const JobProblem& problem) const {
+  StatusParts parts = FinalParts(result, shown_title, outcome);
+  parts.reason = LineReason(problem);
+  Show(parts);
 }
 
 void JobIo::Report(const JobProblem& problem) const {
   if (job_.ReportProblem) job_.ReportProblem(problem);
 }
 
-void JobIo::Report(JobProblem::Kind kind, std::string url, std::string reason, int piece,
-                   int piece_count) const {
+JobProblem JobIo::Report(JobProblem::Kind kind, std::string url, std::string reason,
+                         FailureCause cause, int piece, int piece_count) const {
   JobProblem problem;
   problem.kind = kind;
   problem.piece = piece;
   problem.piece_count = piece_count;
   problem.url = std::move(url);
   problem.reason = std::move(reason);
+  problem.failure = cause.failure;
+  problem.status = cause.status;
   Report(problem);
+  return problem;
+}
+
+std::string LineReason(const JobProblem& problem) {
+  const bool has_words =
+      problem.kind == JobProblem::Kind::kCannotCreateFile ||
+      (problem.failure != FetchFailure::kOther && problem.failure != FetchFailure::kNone);
+  return has_words ? FailureReason(problem, ReasonLanguage::kChinese) : "";
 }
 
 void NoteStoppedLine(const JobIo& io, const Text& shown_title, const BookWriter& book) {
   if (!io.job().stop) return;
-  io.job().stop->SetStoppedLine(JoinTexts(shown_title, Texts().stopped_front,
-                                          NumberToText(std::int32_t{book.records()}),
-                                          Texts().stopped_back));
+  io.job().stop->SetStoppedLine(
+      StatusLine(FinalParts(BookOutcome::kStopped, shown_title, StoppedOutcome(book))));
+}
+
+BookOutcome AlreadyRunning(const JobIo& io, const Text& shown_title, const std::string& path) {
+  const JobProblem problem = io.Report(JobProblem::Kind::kAlreadyRunning, path,
+                                       "the book is being downloaded by another job");
+  io.ShowFailure(BookOutcome::kAlreadyRunning, shown_title, Texts().already_running, problem);
+  return BookOutcome::kAlreadyRunning;
 }
 
 std::optional<BookOutcome> BeginBook(const JobIo& io, const Text& shown_title, BookWriter& book,
-                                     const std::vector<std::string>& update_urls,
+                                     const std::vector<std::string>& update_urls, bool update,
                                      BookEncoder& encoder) {
   // Another process writing the same book holds its lock file.
-  if (!book.TakeLock()) {
-    io.Show(JoinTexts(shown_title, Texts().already_running));
-    return BookOutcome::kAlreadyRunning;
-  }
+  if (!book.TakeLock()) return AlreadyRunning(io, shown_title, book.book_path());
   // An update that names no encoding goes on in the older book's (a state that names none was
   // written in code page 936).
   BookEncoding encoding = io.job().encoding;
-  if (io.job().update && !io.job().encoding_chosen) {
+  if (update && !io.job().encoding_chosen) {
     if (const std::optional<std::string> older = book.OlderEncoding()) {
       encoding = EncodingFromLabel(*older).value_or(encoding);
     }
@@ -137,10 +183,12 @@ std::optional<BookOutcome> BeginBook(const JobIo& io, const Text& shown_title, B
                    [&encoder](std::string_view record, const std::string& from) {
                      return encoder.Recode(record, from);
                    });
-  const FileResult begun = book.Begin(io.job().update ? &update_urls : nullptr);
+  const FileResult begun = book.Begin(update ? &update_urls : nullptr);
   if (!begun.ok) {
-    io.Report(JobProblem::Kind::kCannotCreateFile, book.book_path(), begun.reason);
-    io.Show(JoinTexts(shown_title, Texts().cannot_create_file));
+    const JobProblem problem =
+        io.Report(JobProblem::Kind::kCannotCreateFile, book.book_path(), begun.reason);
+    io.ShowFailure(BookOutcome::kCannotCreateFile, shown_title, Texts().cannot_create_file,
+                   problem);
     return BookOutcome::kCannotCreateFile;
   }
   if (io.job().stop) book.GuardWritesWith(&io.job().stop->writes());
@@ -149,30 +197,43 @@ std::optional<BookOutcome> BeginBook(const JobIo& io, const Text& shown_title, B
 }
 
 BookOutcome FinishBook(const JobIo& io, const Text& shown_title, const WalkResult& walk,
-                       BookWriter& book) {
+                       BookWriter& book, const BookEnd& end) {
   const StatusTexts& texts = Texts();
   if (walk.stopped) {
     book.Stop();
-    io.Show(JoinTexts(shown_title, texts.stopped_front, NumberToText(std::int32_t{book.records()}),
-                      texts.stopped_back));
+    StatusParts parts = FinalParts(BookOutcome::kStopped, shown_title, StoppedOutcome(book));
+    parts.book_path = PathIfThere(io, book);
+    io.Show(parts);
     return BookOutcome::kStopped;
   }
   if (const FileResult finished = book.Finish(); !finished.ok) {
-    io.Report(JobProblem::Kind::kCannotCreateFile, book.book_path(), finished.reason);
-    io.Show(JoinTexts(shown_title, texts.cannot_create_file));
+    const JobProblem problem =
+        io.Report(JobProblem::Kind::kCannotCreateFile, book.book_path(), finished.reason);
+    io.ShowFailure(BookOutcome::kCannotCreateFile, shown_title, texts.cannot_create_file, problem);
     return BookOutcome::kCannotCreateFile;
   }
   if (walk.handled == 0) {
-    io.Show(JoinTexts(shown_title, texts.no_chapters));
+    const JobProblem problem = io.Report(JobProblem::Kind::kNoChapters, end.index_url,
+                                         "the index lists no chapters", end.index_cause);
+    io.ShowFailure(BookOutcome::kNoChapters, shown_title, texts.no_chapters, problem);
     return BookOutcome::kNoChapters;
   }
-  if (walk.failed > 0 || walk.list_incomplete) {
-    io.Show(JoinTexts(shown_title, texts.chapters_failed_front,
-                      NumberToText(std::int32_t{walk.failed}), texts.chapters_failed_back));
-    return BookOutcome::kChaptersFailed;
+  const bool failed = walk.failed > 0 || walk.list_incomplete;
+  StatusParts parts = failed ? FinalParts(BookOutcome::kChaptersFailed, shown_title,
+                                          JoinTexts(texts.chapters_failed_front,
+                                                    NumberToText(std::int32_t{walk.failed}),
+                                                    texts.chapters_failed_back))
+                             : FinalParts(BookOutcome::kComplete, shown_title, texts.done);
+  parts.failed_pieces = walk.failed_pieces;
+  parts.reason = FailedChaptersReason(walk.failed_pieces);
+  // A book whose list could not be read whole says why the list is short.
+  for (const JobProblem& problem : end.list_problems) {
+    if (parts.reason.empty()) parts.reason = LineReason(problem);
   }
-  io.Show(JoinTexts(shown_title, texts.done));
-  return BookOutcome::kComplete;
+  parts.new_chapters = end.update ? walk.new_chapters : -1;
+  parts.book_path = PathIfThere(io, book);
+  io.Show(parts);
+  return failed ? BookOutcome::kChaptersFailed : BookOutcome::kComplete;
 }
 
 }  // namespace cuijian

@@ -73,10 +73,12 @@ std::vector<ChapterEntry> Entries(const TextArray& pieces, const std::string& ba
 
 // The index page at `index_url` in code page 936; empty, with the problem reported, when it did
 // not arrive.
-Text FetchIndexPage(const JobIo& io, const std::string& index_url, std::string* reason) {
+Text FetchIndexPage(const JobIo& io, const std::string& index_url, std::string* reason,
+                    FailureCause* cause = nullptr) {
   const FetchedPage page = io.FetchWithRetries(index_url);
   Text index_page = Arrived(page.outcome) ? DecodeUtf8Page(page.body) : Text();
   if (index_page.empty()) *reason = page.reason.empty() ? "empty page" : page.reason;
+  if (cause != nullptr) *cause = CauseOf(page);
   return index_page;
 }
 
@@ -97,14 +99,15 @@ class ChapterHandler {
 
   FetchedPage Fetch(const ChapterEntry& entry) const {
     if (!entry.on_site) {
-      return PageNotFetched(FetchOutcome::kNotSent, "the link leads off the site");
+      return PageNotFetched(FetchOutcome::kNotSent, "the link leads off the site",
+                            FetchFailure::kOffSite);
     }
     return io_.FetchWithRetries(entry.url);
   }
 
   ChapterOutcome Handle(const ChapterEntry& entry, FetchedPage page) {
-    const auto fail = [&](std::string reason, ChapterOutcome outcome) {
-      io_.Report(JobProblem::Kind::kChapterFailed, entry.url, std::move(reason), entry.piece,
+    const auto fail = [&](std::string reason, ChapterOutcome outcome, FailureCause cause = {}) {
+      io_.Report(JobProblem::Kind::kChapterFailed, entry.url, std::move(reason), cause, entry.piece,
                  piece_count_);
       return outcome;
     };
@@ -112,15 +115,14 @@ class ChapterHandler {
     Text chapter_page = arrived ? DecodeUtf8Page(page.body) : Text();
     page.body = {};
     const Text chapter_title = TextBetween(chapter_page, kTitleFront, kTitleBack);
-    io_.Show(JoinTexts(shown_title_, " ", NumberToText(static_cast<double>(entry.piece)), "/",
-                       NumberToText(std::int32_t{piece_count_}), " => ",
-                       ShownTitle(chapter_title)));
+    io_.Show(ProgressParts(shown_title_, entry.piece, piece_count_, ShownTitle(chapter_title)));
     if (!arrived) {
       // No new record (an empty one would pass for a chapter); an older run's whole one stays.
       static_cast<void>(book_.KeepOlder(entry.url));
-      return fail(page.reason, page.outcome == FetchOutcome::kNoResponse
-                                   ? ChapterOutcome::kNoResponse
-                                   : ChapterOutcome::kFailed);
+      return fail(page.reason,
+                  page.outcome == FetchOutcome::kNoResponse ? ChapterOutcome::kNoResponse
+                                                            : ChapterOutcome::kFailed,
+                  CauseOf(page));
     }
     const Text body = TextBetween(chapter_page, kBodyFront, kBodyBack);
     chapter_page = {};
@@ -137,7 +139,7 @@ class ChapterHandler {
     if (body.empty()) {
       return fail(page.reason.empty() ? "no chapter text in the page"
                                       : page.reason + ", no chapter text in the page",
-                  ChapterOutcome::kFailed);
+                  ChapterOutcome::kFailed, CauseOf(page));
     }
     return ChapterOutcome::kWritten;
   }
@@ -155,10 +157,12 @@ class ChapterHandler {
 BookOutcome DownloadOwnSiteBook(const JobIo& io, const std::string& index_url) {
   const BookJob& job = io.job();
   std::string reason;
-  const Text index_page = FetchIndexPage(io, index_url, &reason);
+  FailureCause index_cause;
+  const Text index_page = FetchIndexPage(io, index_url, &reason, &index_cause);
   if (index_page.empty()) {
-    io.Report(JobProblem::Kind::kIndexMissing, index_url, reason);
-    io.Show(Texts().index_missing);
+    const JobProblem problem =
+        io.Report(JobProblem::Kind::kIndexMissing, index_url, reason, index_cause);
+    io.ShowFailure(BookOutcome::kIndexMissing, {}, Texts().index_missing, problem);
     return BookOutcome::kIndexMissing;
   }
   const Text book_title = TextBetween(index_page, kTitleFront, kTitleBack);
@@ -167,8 +171,7 @@ BookOutcome DownloadOwnSiteBook(const JobIo& io, const std::string& index_url) {
   // Two jobs writing one file would interleave their records; the second one stays away.
   const BookPathClaim claim(job.output_directory, file_name);
   if (!claim.claimed()) {
-    io.Show(JoinTexts(shown_title, Texts().already_running));
-    return BookOutcome::kAlreadyRunning;
+    return AlreadyRunning(io, shown_title, JoinPath(job.output_directory, file_name));
   }
   const TextArray pieces = ListPieces(index_page);
   const std::vector<ChapterEntry> entries = Entries(pieces, job.site_base_url);
@@ -180,7 +183,10 @@ BookOutcome DownloadOwnSiteBook(const JobIo& io, const std::string& index_url) {
   }
   BookWriter book(job.files ? *job.files : SystemBookFiles(), job.output_directory, file_name);
   BookEncoder encoder(job.encoding);
-  if (const auto refused = BeginBook(io, shown_title, book, urls, encoder)) return *refused;
+  // Our own site's books are written anew unless an update is asked for by name.
+  if (const auto refused = BeginBook(io, shown_title, book, urls, job.update, encoder)) {
+    return *refused;
+  }
 
   const int piece_count = MemberCount(pieces);
   ChapterHandler handler(io, shown_title, book, encoder, piece_count);
@@ -194,7 +200,7 @@ BookOutcome DownloadOwnSiteBook(const JobIo& io, const std::string& index_url) {
         return handler.Handle(entries[index], std::move(page));
       });
   encoder.ReportReplaced(io);
-  return FinishBook(io, shown_title, walk, book);
+  return FinishBook(io, shown_title, walk, book, {index_url, index_cause, {}, job.update});
 }
 
 BookListing ListOwnSiteBook(const JobIo& io, const std::string& index_url) {

@@ -1,6 +1,9 @@
 #include "engine/job/status_text.h"
 
 #include <cstddef>
+#include <cstdint>
+
+#include "text/text.h"
 
 namespace cuijian {
 
@@ -25,6 +28,31 @@ Text ShownTitle(std::string_view title) {
     at += length;
   }
   return shown;
+}
+
+StatusParts ProgressParts(const Text& shown_title, int piece, int piece_count,
+                          const Text& shown_chapter) {
+  StatusParts parts;
+  parts.title = shown_title;
+  parts.progress = JoinTexts(" ", NumberToText(std::int32_t{piece}), "/",
+                             NumberToText(std::int32_t{piece_count}), " => ");
+  parts.chapter = shown_chapter;
+  parts.piece = piece;
+  parts.piece_count = piece_count;
+  return parts;
+}
+
+StatusParts FinalParts(BookOutcome result, const Text& shown_title, const Text& outcome) {
+  StatusParts parts;
+  parts.final = true;
+  parts.title = shown_title;
+  parts.outcome = outcome;
+  parts.result = result;
+  return parts;
+}
+
+Text StatusLine(const StatusParts& parts) {
+  return JoinTexts(parts.title, parts.progress, parts.chapter, parts.outcome);
 }
 
 }  // namespace cuijian

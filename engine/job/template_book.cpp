@@ -94,26 +94,31 @@ class ChapterHandler {
 
   ChapterOutcome Handle(const TemplateChapter& chapter, const FetchedPage& page,
                         PreparedChapter prepared, int k) {
-    const auto fail = [&](std::string reason, ChapterOutcome outcome) {
-      io_.Report(JobProblem::Kind::kChapterFailed, chapter.url, std::move(reason), k, count_);
+    const auto fail = [&](std::string reason, ChapterOutcome outcome, FailureCause cause = {}) {
+      io_.Report(JobProblem::Kind::kChapterFailed, chapter.url, std::move(reason), cause, k,
+                 count_);
       return outcome;
     };
     // A chapter without a new record keeps an older run's whole one in its place.
-    const auto fail_keeping_older = [&](std::string reason, ChapterOutcome outcome) {
+    const auto fail_keeping_older = [&](std::string reason, ChapterOutcome outcome,
+                                        FailureCause cause) {
       static_cast<void>(book_.KeepOlder(chapter.url));
-      return fail(std::move(reason), outcome);
+      return fail(std::move(reason), outcome, cause);
     };
     const ChapterText& read = prepared.chapter;
     const std::string& title = read.title.empty() ? chapter.text : read.title;
-    io_.Show(JoinTexts(shown_title_, " ", NumberToText(std::int32_t{k}), "/",
-                       NumberToText(std::int32_t{count_}), " => ", ShownTitle(Utf8ToCp936(title))));
+    io_.Show(ProgressParts(shown_title_, k, count_, ShownTitle(Utf8ToCp936(title))));
     if (!read.usable) {
       return fail_keeping_older(page.reason.empty() ? "no page" : page.reason,
                                 page.outcome == FetchOutcome::kNoResponse
                                     ? ChapterOutcome::kNoResponse
-                                    : ChapterOutcome::kFailed);
+                                    : ChapterOutcome::kFailed,
+                                CauseOf(page));
     }
-    if (!read.failure.empty()) return fail_keeping_older(read.failure, ChapterOutcome::kFailed);
+    if (!read.failure.empty()) {
+      return fail_keeping_older(read.failure, ChapterOutcome::kFailed,
+                                {read.failure_kind, read.failure_status});
+    }
     encoder_.AddReplaced(prepared.replaced);
     const FileResult written = book_.Write(prepared.record, chapter.url);
     if (!written.ok) {
@@ -199,8 +204,9 @@ BookOutcome DownloadTemplateBook(const JobIo& io, const std::string& index_url,
   const SitePages pages(io, job.parallel_pages, SiteOf(index_url, rules));
   const TemplateIndex index = ReadIndexWith(pages, index_url, rules);
   if (!index.arrived) {
-    io.Report(JobProblem::Kind::kIndexMissing, index_url, index.reason);
-    io.Show(Texts().index_missing);
+    const JobProblem problem = io.Report(JobProblem::Kind::kIndexMissing, index_url, index.reason,
+                                         {index.failure, index.status});
+    io.ShowFailure(BookOutcome::kIndexMissing, {}, Texts().index_missing, problem);
     return BookOutcome::kIndexMissing;
   }
   std::string filter_error;
@@ -208,15 +214,15 @@ BookOutcome DownloadTemplateBook(const JobIo& io, const std::string& index_url,
       ChapterRulesFor(rules, pages.site(), index, &filter_error);
   if (!chapter_rules) {
     io.Report(JobProblem::Kind::kBadRuleFile, rules ? rules->file : "", filter_error);
-    io.Show(JoinTexts(Texts().bad_rule_file, " ", Utf8ToCp936(rules ? rules->file : "")));
+    io.ShowFinal(BookOutcome::kBadRuleFile, {},
+                 JoinTexts(Texts().bad_rule_file, " ", Utf8ToCp936(rules ? rules->file : "")));
     return BookOutcome::kBadRuleFile;
   }
   const Text shown_title = ShownTitle(Utf8ToCp936(index.title));
   const std::string file_name = BookFileNameFromUtf8(index.title, index_url);
   const BookPathClaim claim(job.output_directory, file_name);
   if (!claim.claimed()) {
-    io.Show(JoinTexts(shown_title, Texts().already_running));
-    return BookOutcome::kAlreadyRunning;
+    return AlreadyRunning(io, shown_title, JoinPath(job.output_directory, file_name));
   }
   std::vector<WalkEntry> entries;
   std::vector<std::string> urls;
@@ -226,9 +232,17 @@ BookOutcome DownloadTemplateBook(const JobIo& io, const std::string& index_url,
   }
   BookWriter book(job.files ? *job.files : SystemBookFiles(), job.output_directory, file_name);
   BookEncoder encoder(job.encoding);
-  if (const auto refused = BeginBook(io, shown_title, book, urls, encoder)) return *refused;
+  // A book already in the folder with its state goes on as an update when the front end asks
+  // for that: only its new and failed chapters are fetched.
+  const bool update = job.update || (job.update_kept_books && book.HasStateBeside());
+  if (const auto refused = BeginBook(io, shown_title, book, urls, update, encoder)) {
+    return *refused;
+  }
+  BookEnd end{index_url, {index.failure, index.status}, {}, update};
   if (!index.incomplete.empty()) {
-    io.Report(JobProblem::Kind::kListIncomplete, index.incomplete_url, index.incomplete);
+    end.list_problems.push_back(io.Report(JobProblem::Kind::kListIncomplete, index.incomplete_url,
+                                          index.incomplete,
+                                          {index.incomplete_failure, index.incomplete_status}));
   }
   const int count = static_cast<int>(entries.size());
   ChapterHandler handler(io, *chapter_rules, shown_title, book, encoder, encoder.encoding(), count);
@@ -256,7 +270,7 @@ BookOutcome DownloadTemplateBook(const JobIo& io, const std::string& index_url,
     static_cast<void>(book.KeepOlderRest());
   }
   encoder.ReportReplaced(io);
-  return FinishBook(io, shown_title, walk, book);
+  return FinishBook(io, shown_title, walk, book, end);
 }
 
 }  // namespace cuijian

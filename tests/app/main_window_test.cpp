@@ -243,8 +243,9 @@ TEST_F(MainWindowTest, AClickDownloadsTheBookAndEndsWithTheCompletionLine) {
 }
 
 // An address on another site than our own is read with the common template's rules; a rule file
-// with a mistake in the user's folder stops such a book, with the file's name.
-TEST_F(MainWindowTest, AnotherSitesBookIsReadByTheTemplateOrStoppedByABadRuleFile) {
+// with a mistake in the user's folder is skipped, as the command line skips it, and the final
+// line names it.
+TEST_F(MainWindowTest, AnotherSitesBookIsReadByTheTemplateAndABadRuleFileIsSkipped) {
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
   testing::LoopbackServer site;
@@ -258,8 +259,8 @@ TEST_F(MainWindowTest, AnotherSitesBookIsReadByTheTemplateOrStoppedByABadRuleFil
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return window->statusLabel()->text() == QStringLiteral("模板书") + kDone; }, 20000))
       << window->statusLabel()->text().toStdString();
-  EXPECT_EQ(BookFile(QStringLiteral("模板书.txt")),
-            QByteArray("\xB5\xDA\xD2\xBB\xD5\xC2\r\n  \xD5\xFD\xCE\xC4\r\n\r\n\xB6\xFE\r\n"));
+  const QByteArray book("\xB5\xDA\xD2\xBB\xD5\xC2\r\n  \xD5\xFD\xCE\xC4\r\n\r\n\xB6\xFE\r\n");
+  EXPECT_EQ(BookFile(QStringLiteral("模板书.txt")), book);
 
   const QString rules = config.path() + "/cuijian/sites";
   ASSERT_TRUE(QDir().mkpath(rules));
@@ -267,14 +268,14 @@ TEST_F(MainWindowTest, AnotherSitesBookIsReadByTheTemplateOrStoppedByABadRuleFil
   ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
   bad.write("hosts = [\n");
   bad.close();
+  QFile::remove(folder.filePath(QStringLiteral("模板书.txt")));
+  window->ShowStatus(Text());
   QTest::mouseClick(window->downloadButton(), Qt::LeftButton);
   EXPECT_TRUE(QTest::qWaitFor(
-      [&] {
-        return window->statusLabel()->text() ==
-               QStringLiteral("=> 下载失败: 站点规则有误 ") + rules + "/bad.toml";
-      },
+      [&] { return window->statusLabel()->text().startsWith(QStringLiteral("模板书") + kDone); },
       20000))
       << window->statusLabel()->text().toStdString();
+  EXPECT_EQ(BookFile(QStringLiteral("模板书.txt")), book);
   qunsetenv("XDG_CONFIG_HOME");
 }
 

@@ -98,12 +98,14 @@ class Site {
 
   struct Run {
     std::vector<Text> lines;
+    std::vector<StatusParts> parts;  // the parts of each line
     BookOutcome outcome = BookOutcome::kComplete;
     int replacements = 0;  // books put in place by a rename
   };
   // How one job runs besides its folder.
   struct RunOptions {
     bool update = false;
+    bool update_kept_books = false;
     int jobs = 1;
     int stop_after = 0;  // > 0: stopped once that many status lines came
     BookEncoding encoding = BookEncoding::kGbk;
@@ -132,12 +134,17 @@ class Site {
       run.lines.push_back(line);
       if (stop_after > 0 && static_cast<int>(run.lines.size()) == stop_after) stop.Request();
     };
+    job.ShowStatusParts = [&](const StatusParts& parts) {
+      std::lock_guard lock(mutex);
+      run.parts.push_back(parts);
+    };
     job.site_base_url =
         kind_ == SiteKind::kOwn ? server_.base_url() : "http://www.own-site.example";
     job.output_directory = folder;
     job.retry_delay = std::chrono::milliseconds(0);
     job.parallel_pages = options.jobs;
     job.update = options.update;
+    job.update_kept_books = options.update_kept_books;
     job.encoding = options.encoding;
     job.encoding_chosen = options.encoding_chosen;
     job.stop = &stop;
