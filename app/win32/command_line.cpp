@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/command_line.h"
 #include "app/window_design.h"
 #include "engine/windows/wide_text.h"
 
@@ -14,39 +15,36 @@ struct LocalFreer {
   void operator()(wchar_t** list) const { LocalFree(list); }
 };
 
-std::wstring Wide(std::string_view utf8) { return WideFromUtf8(utf8).value_or(std::wstring()); }
-
-std::wstring Usage() {
-  return Wide(std::string("用法: cuijian [--help] [--version]\n") + design::kWindowTitle +
-              "：在窗口中填入小说目录页的网址，按“" + design::kDownloadCaption +
-              "”保存整本书。\n"
-              "  --help     显示本说明\n"
-              "  --version  显示版本\n");
-}
-
-// Writes `text` to `output`: a console takes the wide text, a file or a pipe its UTF-8.
-bool WriteTo(HANDLE output, const std::wstring& text) {
+// Writes `text` (UTF-8) to `output`: a console takes it as wide text, a file or a pipe as it is.
+bool WriteTo(HANDLE output, const std::string& text) {
   if (output == nullptr || output == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   DWORD mode = 0;
   if (GetConsoleMode(output, &mode) != 0) {
-    return WriteConsoleW(output, text.c_str(), static_cast<DWORD>(text.size()), &written,
+    const std::wstring wide = WideFromUtf8(text).value_or(std::wstring());
+    return WriteConsoleW(output, wide.c_str(), static_cast<DWORD>(wide.size()), &written,
                          nullptr) != 0;
   }
   if (GetFileType(output) == FILE_TYPE_UNKNOWN) return false;
-  const std::string utf8 = Utf8FromWide(text);
-  return WriteFile(output, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr) != 0;
+  return WriteFile(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0;
 }
 
 }  // namespace
 
-std::optional<std::wstring> AnswerWithoutWindow(const std::vector<std::wstring>& args) {
-  bool version = false;
+std::optional<std::string> AnswerWithoutWindow(const std::vector<std::wstring>& args) {
+  std::vector<std::string> arguments;
   for (const std::wstring& arg : args) {
-    if (arg == L"--help" || arg == L"-h" || arg == L"/?") return Usage();
-    version = version || arg == L"--version";
+    // The Windows way of asking for help, beside the usual ones.
+    arguments.push_back(arg == L"/?" ? std::string("--help") : Utf8FromWide(arg));
   }
-  if (version) return Wide(std::string("cuijian ") + CUIJIAN_VERSION + "\n");
+  switch (ParseWindowCommand(arguments)) {
+    case WindowCommand::kHelp:
+      return WindowHelpText();
+    case WindowCommand::kVersion:
+      return WindowVersionText();
+    case WindowCommand::kOpenWindow:
+      break;
+  }
   return std::nullopt;
 }
 
@@ -59,9 +57,9 @@ std::vector<std::wstring> ProgramArguments() {
   return args;
 }
 
-void ShowAnswer(const std::wstring& answer) {
-  // A window program has a standard output only when it was given one (a redirection, or a
-  // terminal that hands its own over); else the console of the command line it was started from.
+void ShowAnswer(const std::string& answer) {
+  // A window program has a standard output only when it was given one; else the console of the
+  // command line it was started from, if any.
   if (WriteTo(GetStdHandle(STD_OUTPUT_HANDLE), answer)) return;
   if (AttachConsole(ATTACH_PARENT_PROCESS) != 0) {
     const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE,
@@ -71,7 +69,8 @@ void ShowAnswer(const std::wstring& answer) {
     FreeConsole();
     if (shown) return;
   }
-  MessageBoxW(nullptr, answer.c_str(), Wide(design::kWindowTitle).c_str(),
+  MessageBoxW(nullptr, WideFromUtf8(answer).value_or(std::wstring()).c_str(),
+              WideFromUtf8(design::kWindowTitle).value_or(std::wstring()).c_str(),
               MB_OK | MB_ICONINFORMATION);
 }
 

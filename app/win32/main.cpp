@@ -12,7 +12,7 @@
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*command_line*/,
                     int show) {
-  if (const std::optional<std::wstring> answer =
+  if (const std::optional<std::string> answer =
           cuijian::win32::AnswerWithoutWindow(cuijian::win32::ProgramArguments())) {
     cuijian::win32::ShowAnswer(*answer);
     cuijian::win32::EndProcess(0);

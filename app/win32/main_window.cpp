@@ -4,15 +4,18 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <optional>
 #include <utility>
 
 #include "app/job_thread.h"
+#include "app/status_fit.h"
 #include "app/win32/fatal_error.h"
 #include "app/win32/link_box.h"
 #include "app/win32/mnemonic_label.h"
 #include "app/win32/settings_file.h"
+#include "app/win32/shell_open.h"
 #include "app/window_design.h"
 #include "engine/charset/code_page.h"
 #include "engine/windows/wide_text.h"
@@ -28,11 +31,13 @@ constexpr int kIconResource = 1;
 // beside kFatalEndMessage (WM_APP + 1) and kLabelLayoutMessage (WM_APP + 3).
 constexpr UINT kJobLineMessage = WM_APP + 2;
 
-// The line as text, or as its parts; `job` is the job's number (0: not from a job).
+// The line as text, or as its parts and the suffix of a final line; `job` is the job's number
+// (0: not from a job).
 struct JobLine {
   std::uint64_t job = 0;
   const Text* text = nullptr;
   const StatusParts* parts = nullptr;
+  const std::string* suffix = nullptr;
 };
 
 // Waits until the UI thread has shown the line; does nothing for a window that is gone.
@@ -40,9 +45,16 @@ void SendJobLine(HWND window, const JobLine& line) {
   SendMessageW(window, kJobLineMessage, 0, reinterpret_cast<LPARAM>(&line));
 }
 
+// What a job's final line needs besides its parts: the address it read and the rule file
+// WindowJob skipped. Written before the job's thread starts and on that thread only.
+struct JobContext {
+  std::string url;
+  std::string skippedRuleFile;
+};
+
 std::wstring Wide(std::string_view utf8) { return WideFromUtf8(utf8).value_or(std::wstring()); }
 
-// A path as the shell expects it: backslashes only.
+// A path as the file system takes it: backslashes only.
 std::wstring NativePath(std::string_view utf8) {
   std::wstring path = Wide(utf8);
   std::replace(path.begin(), path.end(), L'/', L'\\');
@@ -96,9 +108,8 @@ bool KeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 std::unique_ptr<MainWindow> MainWindow::create(WindowOptions options, WindowDesktop desktop) {
   if (desktop.settingsFile.empty()) desktop.settingsFile = UserSettingsFile();
-  if (!desktop.open) desktop.open = OpenWithShell;
-  if (!desktop.pickFolder) desktop.pickFolder = PickFolderInDialog;
   if (!desktop.chooseFromMenu) desktop.chooseFromMenu = ChooseFromPopupMenu;
+  if (!options.openPath) options.openPath = OpenWithShell;
   const std::string chosen = ReadSettings(desktop.settingsFile)[kSaveFolderSetting];
   if (!chosen.empty()) options.outputDirectory = chosen;
   std::unique_ptr<MainWindow> window(new (std::nothrow)
@@ -142,6 +153,11 @@ bool MainWindow::createWindowAndControls(HINSTANCE instance) {
                              design::kOuterHeight, nullptr, nullptr, instance, this);
   if (m_window == nullptr) return false;
   SetFatalEndWindow(m_window);
+  if (!m_options.chooseFolder) {
+    m_options.chooseFolder = [window = m_window](const std::string& current) {
+      return PickFolderInDialog(window, current);
+    };
+  }
 
   // The tooltip's class.
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
@@ -193,31 +209,36 @@ void MainWindow::showCentred(int show) {
 
 std::string MainWindow::ReadBookUrl() const { return ReadEditText(m_urlEdit); }
 
-void MainWindow::ShowStatus(const Text& text) const { SendJobLine(m_window, {0, &text, nullptr}); }
+void MainWindow::ShowStatus(const Text& text) const {
+  SendJobLine(m_window, {0, &text, nullptr, nullptr});
+}
 
 BookJob MainWindow::makeJob() {
-  BookJob job = WindowJob(m_options);
+  auto context = std::make_shared<JobContext>();
+  BookJob job = WindowJob(m_options, &context->skippedRuleFile);
   const std::uint64_t number = ++m_jobsMade;
-  job.ReadBookUrl = [edit = m_urlEdit] { return ReadEditText(edit); };
-  job.ShowStatus = [window = m_window, number](const Text& text) {
-    SendJobLine(window, {number, &text, nullptr});
+  job.ReadBookUrl = [edit = m_urlEdit, context] {
+    context->url = ReadEditText(edit);
+    return context->url;
   };
-  job.ShowStatusParts = [window = m_window, number](const StatusParts& parts) {
-    SendJobLine(window, {number, nullptr, &parts});
+  job.ShowStatus = [window = m_window, number](const Text& text) {
+    SendJobLine(window, {number, &text, nullptr, nullptr});
+  };
+  job.ShowStatusParts = [window = m_window, number, context,
+                         site = job.site_base_url](const StatusParts& parts) {
+    // A rule file skipped counts only for a book that rule files could read.
+    const std::string suffix =
+        FinalLineSuffix(parts, SkippedRuleFileFor(site, context->url, context->skippedRuleFile));
+    SendJobLine(window, {number, nullptr, &parts, &suffix});
   };
   return job;
 }
 
-bool MainWindow::startJob() {
-  // The user's download folder may not hold the program's folder yet; a folder that cannot be
-  // made is the job's to report.
-  MakeFolders(NativePath(m_options.outputDirectory));
-  return StartJobThread(makeJob(), m_options.jobRunner);
-}
+bool MainWindow::startJob() { return StartJobThread(makeJob(), m_options.jobRunner); }
 
 void MainWindow::showContextMenu(HWND source, LPARAM where) {
-  // The background and the status line (which lets the mouse through); the address box keeps its
-  // own menu, and from the button only the keyboard's menu key asks for this one.
+  // The background, the caption and the status line (which let the mouse through); the address
+  // box keeps its own menu, and from the button only the keyboard's menu key asks for this one.
   const bool by_keyboard = where == -1;
   if (source != m_window && !(by_keyboard && source == m_downloadButton)) return;
   POINT at{GET_X_LPARAM(where), GET_Y_LPARAM(where)};
@@ -226,30 +247,29 @@ void MainWindow::showContextMenu(HWND source, LPARAM where) {
     GetWindowRect(m_statusLabel, &place);
     at = {place.left, place.bottom};
   }
-  // The book of the line shown when the menu opened, whatever jobs show while it is open.
-  const std::string book = m_statusLine.shownBook();
+  // The line shown when the menu opened, whatever jobs show while it is open.
+  const std::string book = m_statusLine.shown().finishedBook();
+  const std::string folder = m_statusLine.shown().folder(m_options.outputDirectory);
   const OwnedMenu menu = MakeSaveMenu(!book.empty());
   if (!menu) return;
   const auto command =
       static_cast<SaveMenuCommand>(m_desktop.chooseFromMenu(menu.get(), m_window, at));
   switch (command) {
     case SaveMenuCommand::kChooseFolder: {
-      const std::optional<std::wstring> chosen =
-          m_desktop.pickFolder(m_window, NativePath(m_options.outputDirectory));
-      if (!chosen || chosen->empty()) return;
-      m_options.outputDirectory = Utf8FromWide(*chosen);
+      const std::string chosen = m_options.chooseFolder(m_options.outputDirectory);
+      if (chosen.empty()) return;
+      m_options.outputDirectory = chosen;
       // Not remembered when the file cannot be written: the choice still holds in this window.
-      WriteSetting(m_desktop.settingsFile, kSaveFolderSetting, m_options.outputDirectory);
+      WriteSetting(m_desktop.settingsFile, kSaveFolderSetting, chosen);
       return;
     }
-    case SaveMenuCommand::kOpenFolder: {
-      const std::wstring folder = NativePath(m_options.outputDirectory);
-      MakeFolders(folder);
-      m_desktop.open(ShellOpen::kFolder, folder);
+    case SaveMenuCommand::kOpenFolder:
+      // The default folder in the user's downloads may not be there before the first book.
+      MakeFolders(NativePath(folder));
+      m_options.openPath(OpenTarget::kFolder, folder);
       return;
-    }
     case SaveMenuCommand::kOpenBook:
-      if (!book.empty()) m_desktop.open(ShellOpen::kFile, NativePath(book));
+      if (!book.empty()) m_options.openPath(OpenTarget::kFile, book);
       return;
     case SaveMenuCommand::kNone:
       return;
@@ -257,7 +277,7 @@ void MainWindow::showContextMenu(HWND source, LPARAM where) {
 }
 
 bool MainWindow::finishedLineAt(POINT point) const {
-  return !m_statusLine.shownBook().empty() && m_statusLine.covers(point);
+  return !m_statusLine.shown().finishedBook().empty() && m_statusLine.covers(point);
 }
 
 bool MainWindow::handleWindowKey(const MSG& message) {
@@ -307,7 +327,7 @@ LRESULT MainWindow::onMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case kJobLineMessage: {
       const auto* line = reinterpret_cast<const JobLine*>(lparam);
       if (line->parts != nullptr) {
-        m_statusLine.show(line->job, *line->parts);
+        m_statusLine.show(line->job, *line->parts, *line->suffix);
       } else {
         m_statusLine.show(line->job, *line->text);
       }
@@ -323,7 +343,7 @@ LRESULT MainWindow::onMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       // A press on a finished line shows its book in its folder.
       const POINT point{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
       if (finishedLineAt(point)) {
-        m_desktop.open(ShellOpen::kSelectInFolder, NativePath(m_statusLine.shownBook()));
+        m_options.openPath(OpenTarget::kFileInFolder, m_statusLine.shown().finishedBook());
         return 0;
       }
       break;

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/win32/save_menu.h"
-#include "app/win32/shell_open.h"
 #include "app/win32/status_line.h"
 #include "app/window_job.h"
 #include "engine/job/download_book.h"
@@ -15,15 +14,12 @@
 
 namespace cuijian::win32 {
 
-/// What the window asks of the desktop, each replaceable for tests.
+/// What the Windows window asks of the desktop besides WindowOptions' ways, each replaceable for
+/// tests.
 struct WindowDesktop {
   /// The file that remembers the user's folder for books (wide path); empty means
   /// UserSettingsFile().
   std::wstring settingsFile;
-  /// Opens folders and books; empty means OpenWithShell.
-  ShellOpener open;
-  /// Asks for the folder for books; empty means PickFolderInDialog.
-  FolderPicker pickFolder;
   /// Shows the context menu; empty means ChooseFromPopupMenu.
   MenuChooser chooseFromMenu;
 };
@@ -35,9 +31,10 @@ struct WindowDesktop {
 /// otherwise.
 class MainWindow {
  public:
-  /// Creates the window, hidden, with its five controls for `options` (defaults filled in) and
-  /// `desktop`; books go to the folder the settings file remembers, else to
-  /// `options.outputDirectory`. nullptr when the system refuses the window or any control.
+  /// Creates the window, hidden, with its five controls for `options` (defaults filled in: the
+  /// shell opens paths, the system's folder box asks for the folder) and `desktop`; books go to
+  /// the folder the settings file remembers, else to `options.outputDirectory`. nullptr when the
+  /// system refuses the window or any control.
   static std::unique_ptr<MainWindow> create(WindowOptions options, WindowDesktop desktop = {});
 
   /// Destroys the window if it still exists; a window destroyed this way does not end the loop.
@@ -60,11 +57,12 @@ class MainWindow {
 
   /// A job bound to this window's address box and status line (both by window handle, so a job
   /// that outlives the window reads an empty address and shows nothing), writing into the
-  /// window's folder for books. Its status lines come with their parts, from which the window
-  /// fits the line to the label, adds the reason of a failure and keeps the job's book.
+  /// window's folder for books (WindowJob). Its status lines come with their parts, from which
+  /// the window fits the line to the label, adds FinalLineSuffix (the reason of a failure, the
+  /// new chapters, a skipped rule file) and keeps the job's book.
   BookJob makeJob();
-  /// Makes the folder for books when it is missing and starts one download job on a new thread;
-  /// false, with nothing reported, when no thread can be made. Never waits for a job.
+  /// Starts one download job on a new thread; false, with nothing reported, when no thread can
+  /// be made. Never waits for a job.
   bool startJob();
 
   /// The folder books are saved in now (UTF-8).

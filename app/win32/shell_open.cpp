@@ -5,7 +5,12 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+
+#include "app/window_design.h"
+#include "engine/windows/wide_text.h"
 
 namespace cuijian::win32 {
 namespace {
@@ -43,6 +48,8 @@ bool SelectInFolder(const std::wstring& path) {
   return SUCCEEDED(SHOpenFolderAndSelectItems(item.get(), 0, nullptr, 0));
 }
 
+std::wstring Wide(std::string_view utf8) { return WideFromUtf8(utf8).value_or(std::wstring()); }
+
 // IFileOpenDialog, picking folders; nullopt when cancelled, `failed` set when it cannot be shown.
 std::optional<std::wstring> PickWithFileDialog(HWND owner, const std::wstring& start,
                                                bool& failed) {
@@ -59,6 +66,7 @@ std::optional<std::wstring> PickWithFileDialog(HWND owner, const std::wstring& s
                                 FOS_PATHMUSTEXIST))) {
     return std::nullopt;
   }
+  dialog->SetTitle(Wide(design::kChooseFolderTitle).c_str());
   if (!start.empty()) {
     IShellItem* folder = nullptr;
     if (SUCCEEDED(SHCreateItemFromParsingName(start.c_str(), nullptr, IID_IShellItem,
@@ -80,8 +88,10 @@ std::optional<std::wstring> PickWithFileDialog(HWND owner, const std::wstring& s
 
 // The older folder box, for a system without IFileOpenDialog.
 std::optional<std::wstring> PickWithBrowseBox(HWND owner) {
+  const std::wstring title = Wide(design::kChooseFolderTitle);
   BROWSEINFOW browse{};
   browse.hwndOwner = owner;
+  browse.lpszTitle = title.c_str();
   browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
   const OwnedItemList chosen(SHBrowseForFolderW(&browse));
   if (!chosen) return std::nullopt;
@@ -92,22 +102,27 @@ std::optional<std::wstring> PickWithBrowseBox(HWND owner) {
 
 }  // namespace
 
-bool OpenWithShell(ShellOpen how, const std::wstring& path) {
-  switch (how) {
-    case ShellOpen::kFolder:
-    case ShellOpen::kFile:
-      return ShellExecuteOpen(path);
-    case ShellOpen::kSelectInFolder:
-      return SelectInFolder(path) || ShellExecuteOpen(FolderOf(path));
+bool OpenWithShell(OpenTarget target, const std::string& path) {
+  std::wstring native = Wide(path);
+  if (native.empty()) return false;
+  std::replace(native.begin(), native.end(), L'/', L'\\');
+  switch (target) {
+    case OpenTarget::kFolder:
+    case OpenTarget::kFile:
+      return ShellExecuteOpen(native);
+    case OpenTarget::kFileInFolder:
+      return SelectInFolder(native) || ShellExecuteOpen(FolderOf(native));
   }
   return false;
 }
 
-std::optional<std::wstring> PickFolderInDialog(HWND owner, const std::wstring& start) {
+std::string PickFolderInDialog(HWND owner, const std::string& current) {
+  std::wstring start = Wide(current);
+  std::replace(start.begin(), start.end(), L'/', L'\\');
   bool failed = false;
   std::optional<std::wstring> chosen = PickWithFileDialog(owner, start, failed);
-  if (failed) return PickWithBrowseBox(owner);
-  return chosen;
+  if (failed) chosen = PickWithBrowseBox(owner);
+  return chosen ? Utf8FromWide(*chosen) : std::string();
 }
 
 }  // namespace cuijian::win32

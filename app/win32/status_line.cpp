@@ -2,8 +2,6 @@
 
 #include <commctrl.h>
 
-#include "app/status_fit.h"
-#include "engine/charset/code_page.h"
 #include "engine/windows/wide_text.h"
 
 namespace cuijian::win32 {
@@ -72,56 +70,36 @@ bool StatusLine::attach(HWND owner, HWND label) {
 
 void StatusLine::show(std::uint64_t job, const Text& line) {
   m_job = job;
-  m_parts.reset();
-  m_suffix.clear();
-  m_whole = Wide(Cp936ToUtf8(line));
-  showText(m_whole);
+  m_shown.showPlain(line);
+  refit();
 }
 
-void StatusLine::show(std::uint64_t job, const StatusParts& parts) {
+void StatusLine::show(std::uint64_t job, const StatusParts& parts, const std::string& suffix) {
   m_job = job;
-  m_parts = parts;
-  m_suffix = FinalLineSuffix(parts);
-  m_whole =
-      Wide(Cp936ToUtf8(parts.title + parts.progress + parts.chapter + parts.outcome) + m_suffix);
+  m_shown.showParts(parts, suffix);
   refit();
 }
 
 void StatusLine::refit() {
   if (m_label == nullptr) return;
-  if (m_tip != nullptr) {
-    TTTOOLINFOW tool = Tool(m_owner);
-    tool.rect = PlaceInOwner(m_label, m_owner);
-    SendMessageW(m_tip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
-  }
-  if (!m_parts) {
-    showText(m_whole);
-    return;
-  }
   RECT area{};
   GetClientRect(m_label, &area);
   const HWND label = m_label;
-  const std::string fitted =
-      FitStatusLine(*m_parts, m_suffix, area.right - area.left,
-                    [label](const std::string& text) { return DrawnWidth(label, Wide(text)); });
-  showText(Wide(fitted));
-}
-
-void StatusLine::showText(const std::wstring& shown) {
-  if (m_label == nullptr) return;
-  SendMessageW(m_label, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+  const std::wstring fitted =
+      Wide(m_shown.fitted(area.right - area.left, [label](const std::string& text) {
+        return DrawnWidth(label, Wide(text));
+      }));
+  SendMessageW(m_label, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(fitted.c_str()));
   if (m_tip == nullptr) return;
   TTTOOLINFOW tool = Tool(m_owner);
-  tool.lpszText = const_cast<wchar_t*>(m_whole.c_str());
+  tool.rect = PlaceInOwner(m_label, m_owner);
+  SendMessageW(m_tip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+  const std::wstring whole = Wide(m_shown.wholeLine());
+  tool.lpszText = const_cast<wchar_t*>(whole.c_str());
   SendMessageW(m_tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void StatusLine::detach() { m_owner = m_label = m_tip = nullptr; }
-
-std::string StatusLine::shownBook() const {
-  if (!m_parts || !m_parts->final) return "";
-  return m_parts->book_path;
-}
 
 bool StatusLine::covers(POINT point) const {
   if (m_label == nullptr) return false;

@@ -7,9 +7,9 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
+#include "app/shown_status.h"
 #include "engine/job/status_parts.h"
 #include "text/text_types.h"
 
@@ -34,35 +34,28 @@ class StatusLine {
   /// Shows `line` (code page 936) of job `job` as it is: cut off at the label's edge, whole in the
   /// tooltip; the line has no parts, so it names no book.
   void show(std::uint64_t job, const Text& line);
-  /// Shows the line of job `job` from its parts: FinalLineSuffix added to a final line,
-  /// FitStatusLine fitted to the label's width as drawn, whole in the tooltip.
-  void show(std::uint64_t job, const StatusParts& parts);
+  /// Shows the line of job `job` from its parts with `suffix` (UTF-8, FinalLineSuffix) after a
+  /// final line: FitStatusLine fitted to the label's width as drawn, whole in the tooltip.
+  void show(std::uint64_t job, const StatusParts& parts, const std::string& suffix);
   /// Fits the line shown again, after the label's font or size changed.
   void refit();
   /// Forgets the label and the tooltip, which went with their owner; the line then shows nothing.
   void detach();
 
-  /// The book file (UTF-8 path) of the job whose line is shown, once that line is its final one
-  /// and a book file is there; "" otherwise.
-  std::string shownBook() const;
+  /// The line shown, its book and folder.
+  const ShownStatus& shown() const { return m_shown; }
   /// The job whose line is shown; 0 for a line not from a job.
   std::uint64_t shownJob() const { return m_job; }
-  /// The whole line shown (the tooltip's text).
-  const std::wstring& wholeLine() const { return m_whole; }
   /// Whether `point` (in the owner's client area) lies on the label.
   bool covers(POINT point) const;
   HWND tip() const { return m_tip; }
 
  private:
-  void showText(const std::wstring& shown);
-
   HWND m_owner = nullptr;
   HWND m_label = nullptr;
   HWND m_tip = nullptr;
   std::uint64_t m_job = 0;
-  std::optional<StatusParts> m_parts;
-  std::string m_suffix;
-  std::wstring m_whole;
+  ShownStatus m_shown;
 };
 
 }  // namespace cuijian::win32

@@ -18,7 +18,6 @@
 namespace cuijian::win32 {
 namespace {
 
-using testing::NativeWide;
 using testing::ServeUntil;
 
 std::wstring Wide(const std::string& utf8) { return WideFromUtf8(utf8).value_or(L"?"); }
@@ -52,6 +51,7 @@ struct WindowSaveFolderTest : ::testing::Test {
   std::unique_ptr<MainWindow> Make() {
     WindowOptions options;
     options.outputDirectory = folder.path();
+    desktop.Bind(options);
     options.jobRunner = [this](const BookJob& job) {
       const std::string url = job.ReadBookUrl();
       const StatusParts parts =
@@ -137,12 +137,15 @@ TEST_F(WindowSaveFolderTest, TheMenuOpensTheFolderAndTheBookOfTheJobWhoseLineIsS
   RightClickBackground(*window, kOpenFolder);
   RunJob(*window, L"http://example.com/1/");
   RightClickBackground(*window, kOpenBook);
-  using Opened = std::pair<ShellOpen, std::wstring>;
+  RightClickBackground(*window, kOpenFolder);
+  using Opened = std::pair<OpenTarget, std::string>;
   const std::vector<Opened> expected = {
-      {ShellOpen::kFile, NativeWide(second)},
-      {ShellOpen::kFolder, NativeWide(folder.path())},
+      {OpenTarget::kFile, second},
+      {OpenTarget::kFolder, folder.path()},
+      {OpenTarget::kFolder, folder.path()},
   };
-  EXPECT_EQ(desktop.opened, expected) << "the shown line's book; none while a progress shows";
+  EXPECT_EQ(desktop.opened, expected)
+      << "the shown line's book and its folder; no book while a progress shows";
 }
 
 TEST_F(WindowSaveFolderTest, APressOnAFinishedLineSelectsItsBookInTheFolder) {
@@ -156,33 +159,33 @@ TEST_F(WindowSaveFolderTest, APressOnAFinishedLineSelectsItsBookInTheFolder) {
   RunJob(*window, Wide("book:" + book));
   PressStatusLine(*window);
   ASSERT_EQ(desktop.opened.size(), 1u);
-  EXPECT_EQ(desktop.opened[0].first, ShellOpen::kSelectInFolder);
-  EXPECT_EQ(desktop.opened[0].second, NativeWide(book));
+  EXPECT_EQ(desktop.opened[0].first, OpenTarget::kFileInFolder);
+  EXPECT_EQ(desktop.opened[0].second, book);
 }
 
 TEST_F(WindowSaveFolderTest, TheChosenFolderIsRememberedForTheNextWindow) {
-  const std::string chosen = folder.Child("新 书/下载");
+  const std::string chosen = folder.Child("新 书") + "\\下载";
   {
     auto window = Make();
     ASSERT_NE(window, nullptr);
-    desktop.folder_to_pick = NativeWide(chosen);
+    desktop.folder_to_pick = chosen;
     RightClickBackground(*window, kChoose);
     ASSERT_EQ(desktop.pick_starts.size(), 1u);
-    EXPECT_EQ(desktop.pick_starts[0], NativeWide(folder.path())) << "the box starts at the folder";
-    EXPECT_EQ(Wide(window->saveFolder()), NativeWide(chosen));
+    EXPECT_EQ(desktop.pick_starts[0], folder.path()) << "the box starts at the folder";
+    EXPECT_EQ(window->saveFolder(), chosen);
     RunJob(*window, L"http://example.com/1/");
-    EXPECT_EQ(Wide(job_folder), NativeWide(chosen)) << "the next job saves there";
+    EXPECT_EQ(job_folder, chosen) << "the next job saves there";
     EXPECT_TRUE(testing::PathExists(chosen)) << "a missing folder is made for the job";
   }
-  desktop.folder_to_pick.reset();
+  desktop.folder_to_pick.clear();
   auto again = Make();
   ASSERT_NE(again, nullptr);
-  EXPECT_EQ(Wide(again->saveFolder()), NativeWide(chosen));
+  EXPECT_EQ(again->saveFolder(), chosen);
   RightClickBackground(*again, kChoose);
-  EXPECT_EQ(Wide(again->saveFolder()), NativeWide(chosen)) << "a cancelled box changes nothing";
+  EXPECT_EQ(again->saveFolder(), chosen) << "a cancelled box changes nothing";
   RightClickBackground(*again, kOpenFolder);
   ASSERT_EQ(desktop.opened.size(), 1u);
-  EXPECT_EQ(desktop.opened[0].second, NativeWide(chosen));
+  EXPECT_EQ(desktop.opened[0], std::make_pair(OpenTarget::kFolder, chosen));
 }
 
 TEST_F(WindowSaveFolderTest, TheAddressBoxAndTheButtonKeepTheMouseMenuToThemselves) {

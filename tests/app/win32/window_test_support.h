@@ -115,24 +115,28 @@ inline std::vector<MenuItem> ItemsOf(HMENU menu) {
 /// opened, the folder box's starts (answered with `folder_to_pick`), and the context menus shown
 /// (answered with `menu_choice`).
 struct RecordingDesktop {
-  std::vector<std::pair<win32::ShellOpen, std::wstring>> opened;
-  std::vector<std::wstring> pick_starts;
-  std::optional<std::wstring> folder_to_pick;
+  std::vector<std::pair<OpenTarget, std::string>> opened;
+  std::vector<std::string> pick_starts;
+  std::string folder_to_pick;
   std::vector<std::vector<MenuItem>> menus;
   UINT menu_choice = 0;
 
-  /// The seams bound to this recorder, with `settings_file` as the settings file.
+  /// Binds the window's ways to the desktop in `options` to this recorder.
+  void Bind(WindowOptions& options) {
+    options.openPath = [this](OpenTarget target, const std::string& path) {
+      opened.emplace_back(target, path);
+      return true;
+    };
+    options.chooseFolder = [this](const std::string& current) {
+      pick_starts.push_back(current);
+      return folder_to_pick;
+    };
+  }
+  /// The Windows window's own seams bound to this recorder, with `settings_file` as the settings
+  /// file.
   win32::WindowDesktop Bind(const std::wstring& settings_file) {
     win32::WindowDesktop desktop;
     desktop.settingsFile = settings_file;
-    desktop.open = [this](win32::ShellOpen how, const std::wstring& path) {
-      opened.emplace_back(how, path);
-      return true;
-    };
-    desktop.pickFolder = [this](HWND, const std::wstring& start) {
-      pick_starts.push_back(start);
-      return folder_to_pick;
-    };
     desktop.chooseFromMenu = [this](HMENU menu, HWND, POINT) {
       menus.push_back(ItemsOf(menu));
       return menu_choice;
@@ -140,18 +144,5 @@ struct RecordingDesktop {
     return desktop;
   }
 };
-
-/// The wide form of `utf8` with backslashes for slashes, as the window hands paths to the shell.
-inline std::wstring NativeWide(const std::string& utf8) {
-  std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(
-                        CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0)),
-                    L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                      static_cast<int>(wide.size()));
-  for (wchar_t& c : wide) {
-    if (c == L'/') c = L'\\';
-  }
-  return wide;
-}
 
 }  // namespace cuijian::testing
