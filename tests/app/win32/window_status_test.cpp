@@ -1,8 +1,5 @@
 // The native window's status line as jobs hand it their lines in parts: fitted to the label as
 // drawn, the whole line in the tooltip, failures with their reason.
-#include <windows.h>
-// After windows.h, which it needs.
-#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,6 +16,7 @@ namespace cuijian::win32 {
 namespace {
 
 using testing::ServeUntil;
+using testing::TipText;
 
 std::wstring Wide(const std::string& utf8) { return WideFromUtf8(utf8).value_or(L"?"); }
 
@@ -63,18 +61,6 @@ int LabelWidth(HWND label) {
   RECT area;
   GetClientRect(label, &area);
   return area.right;
-}
-
-std::wstring TipText(HWND tip, HWND owner) {
-  std::wstring text(1024, L'\0');
-  TTTOOLINFOW tool{};
-  tool.cbSize = sizeof tool;
-  tool.hwnd = owner;
-  tool.uId = 1;
-  tool.lpszText = text.data();
-  SendMessageW(tip, TTM_GETTEXTW, text.size(), reinterpret_cast<LPARAM>(&tool));
-  text.resize(wcslen(text.c_str()));
-  return text;
 }
 
 struct WindowStatusTest : ::testing::Test {

@@ -4,6 +4,8 @@
 // a control's place, text and picture.
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
 
 #include <chrono>
 #include <functional>
@@ -85,6 +87,19 @@ inline bool Holds(const std::vector<COLORREF>& pixels, COLORREF colour) {
     if (pixel == colour) return true;
   }
   return false;
+}
+
+/// The text of the tooltip `tip` for the status line of the window `owner`.
+inline std::wstring TipText(HWND tip, HWND owner) {
+  std::wstring text(4096, L'\0');
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = owner;
+  tool.uId = 1;
+  tool.lpszText = text.data();
+  SendMessageW(tip, TTM_GETTEXTW, text.size(), reinterpret_cast<LPARAM>(&tool));
+  text.resize(wcslen(text.c_str()));
+  return text;
 }
 
 /// One item of a menu as the user sees it.
