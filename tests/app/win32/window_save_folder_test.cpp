@@ -74,13 +74,19 @@ struct WindowSaveFolderTest : ::testing::Test {
     window.startJob();
     ASSERT_TRUE(ServeUntil([&] { return jobs == before + 1; }, &window));
   }
-  // A right click on the window's background; the desktop answers with `choice`.
-  void RightClickBackground(MainWindow& window, UINT choice) {
+  // A right click at `x`, `y` of the window's client area, which the status line lets through;
+  // the desktop answers the menu with `choice`.
+  void RightClickAt(MainWindow& window, int x, int y, UINT choice) {
     desktop.menu_choice = choice;
-    POINT at{200, 120};
-    ClientToScreen(window.handle(), &at);
-    SendMessageW(window.handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window.handle()),
-                 MAKELPARAM(at.x, at.y));
+    SendMessageW(window.handle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
+    SendMessageW(window.handle(), WM_RBUTTONUP, 0, MAKELPARAM(x, y));
+  }
+  void RightClickBackground(MainWindow& window, UINT choice) {
+    RightClickAt(window, 200, 120, choice);
+  }
+  void RightClickStatusLine(MainWindow& window, UINT choice) {
+    const design::Box& place = design::kStatusLabel;
+    RightClickAt(window, place.x + place.width / 2, place.y + place.height / 2, choice);
   }
   // A press of the left button on the middle of the status line.
   static void PressStatusLine(MainWindow& window) {
@@ -133,7 +139,7 @@ TEST_F(WindowSaveFolderTest, TheMenuOpensTheFolderAndTheBookOfTheJobWhoseLineIsS
   const std::string second = folder.Child("Second.txt");
   RunJob(*window, Wide("book:" + first));
   RunJob(*window, Wide("book:" + second));
-  RightClickBackground(*window, kOpenBook);
+  RightClickStatusLine(*window, kOpenBook);
   RightClickBackground(*window, kOpenFolder);
   RunJob(*window, L"http://example.com/1/");
   RightClickBackground(*window, kOpenBook);

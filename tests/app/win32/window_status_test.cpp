@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -187,6 +188,22 @@ TEST_F(WindowStatusTest, ALongFailedLineKeepsItsOutcomeAndReason) {
   EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << Utf8FromWide(shown);
   EXPECT_NE(shown.find(L"…"), std::wstring::npos) << "the title shortened";
   EXPECT_LE(MeasuredWidth(label, shown), LabelWidth(label));
+}
+
+TEST_F(WindowStatusTest, TheMouseOnTheLineShowsItsWholeText) {
+  auto window = ShowFromJob(Progress(kLongTitle, "第十二章 下山"));
+  ASSERT_NE(window, nullptr);
+  const HWND tip = window->statusTip();
+  ASSERT_NE(tip, nullptr);
+  EXPECT_FALSE(IsWindowVisible(tip));
+  RECT place;
+  GetWindowRect(window->statusLabel(), &place);
+  SetCursorPos(place.left + 40, (place.top + place.bottom) / 2);
+  EXPECT_TRUE(ServeUntil([&] { return IsWindowVisible(tip) != FALSE; }, window.get(),
+                         std::chrono::seconds(10)))
+      << "the tooltip pops up over the line";
+  EXPECT_EQ(WindowText(tip), Wide(Cp936ToUtf8(LineOf(Progress(kLongTitle, "第十二章 下山")))));
+  SetCursorPos(0, 0);
 }
 
 }  // namespace
