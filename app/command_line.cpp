@@ -17,7 +17,8 @@ std::string WindowVersionText() { return std::string("cuijian ") + CUIJIAN_VERSI
 std::string WindowHelpText() {
   return "用法: cuijian [--help | --version]\n"
          "翠简小说下载器的窗口：把一本书的目录页网址粘贴到地址框，按“下载”。\n"
-         "书保存在所选的保存文件夹（右键菜单“选择保存文件夹…”）；再按一次“下载”只取新章节。\n"
+         "书保存在所选的保存文件夹（右键菜单“选择保存文件夹…”）；已下载过的其他网站的书，\n"
+         "再按一次“下载”只取新章节。\n"
          "\n"
          "  -h, --help   显示本说明后退出\n"
          "  --version    显示版本后退出\n"

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
@@ -14,30 +15,30 @@ namespace {
 // How long the file manager may take to answer before the folder is opened instead.
 constexpr int kFileManagerTimeoutMs = 3000;
 
-// Asks the desktop's file manager to show `file` selected in its folder; false when no file
-// manager answered.
-bool ShowInFileManager(const QString& file) {
-  QDBusConnection bus = QDBusConnection::sessionBus();
+}  // namespace
+
+bool ShowInFileManager(const QDBusConnection& bus, const QString& file) {
   if (!bus.isConnected()) return false;
   QDBusMessage call = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.FileManager1"),
       QStringLiteral("/org/freedesktop/FileManager1"),
       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-  call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
+  call << QStringList{QString::fromLatin1(QUrl::fromLocalFile(file).toEncoded())} << QString();
   const QDBusMessage reply = bus.call(call, QDBus::Block, kFileManagerTimeoutMs);
   return reply.type() == QDBusMessage::ReplyMessage;
 }
-
-}  // namespace
 
 bool OpenOnDesktop(OpenTarget target, const std::string& path) {
   const QString local = QString::fromStdString(path);
   switch (target) {
     case OpenTarget::kFolder:
+      // The save folder before its first book may not be there yet.
+      QDir().mkpath(local);
+      return QDesktopServices::openUrl(QUrl::fromLocalFile(local));
     case OpenTarget::kFile:
       return QDesktopServices::openUrl(QUrl::fromLocalFile(local));
     case OpenTarget::kFileInFolder:
-      if (ShowInFileManager(local)) return true;
+      if (ShowInFileManager(QDBusConnection::sessionBus(), local)) return true;
       return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(local).absolutePath()));
   }
   return false;

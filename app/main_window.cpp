@@ -167,6 +167,9 @@ BookJob MainWindow::makeJob() {
   struct JobLine {
     std::string url;
     std::string skippedRuleFile;
+    // Once a job has given a line's parts it gives them for every line, right after the line
+    // itself: the line is then shown from its parts alone, never first unfitted.
+    bool givesParts = false;
   };
   auto line = std::make_shared<JobLine>();
   BookJob job = WindowJob(options, &line->skippedRuleFile);
@@ -181,13 +184,14 @@ BookJob MainWindow::makeJob() {
     });
     return url;
   };
-  job.ShowStatus = [self](const Text& text) {
+  job.ShowStatus = [self, line](const Text& text) {
     RunOnUiThread([&] {
-      if (self) self->ShowStatus(text);
+      if (self && !line->givesParts) self->ShowStatus(text);
     });
   };
   job.ShowStatusParts = [self, line, site = job.site_base_url](const StatusParts& parts) {
     RunOnUiThread([&] {
+      line->givesParts = true;
       if (!self) return;
       const std::string skipped = SkippedRuleFileFor(site, line->url, line->skippedRuleFile);
       self->ShowStatusParts(parts, FinalLineSuffix(parts, skipped));

@@ -44,7 +44,8 @@ class MainWindow : public QWidget {
 
   /// A job bound to this window: its ReadBookUrl, ShowStatus and ShowStatusParts may be called
   /// from any thread, wait until the UI thread has served them, and do nothing (empty text) once
-  /// the window is gone. It writes into saveFolder().
+  /// the window is gone. Once the job has given a line's parts, its lines are shown from their
+  /// parts alone. It writes into saveFolder().
   BookJob makeJob();
   /// Starts one download job on a new thread; false, with nothing reported, when no thread can
   /// be made. Never waits for a job.

@@ -271,10 +271,11 @@ TEST_F(MainWindowTest, AnotherSitesBookIsReadByTheTemplateAndABadRuleFileIsSkipp
   QFile::remove(folder.filePath(QStringLiteral("模板书.txt")));
   window->ShowStatus(Text());
   QTest::mouseClick(window->downloadButton(), Qt::LeftButton);
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return window->statusLabel()->text().startsWith(QStringLiteral("模板书") + kDone); },
-      20000))
-      << window->statusLabel()->text().toStdString();
+  const QString named = QStringLiteral("模板书") + kDone +
+                        QStringLiteral("（已跳过有误的规则文件 ") + rules +
+                        QStringLiteral("/bad.toml:1）");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->statusLabel()->toolTip() == named; }, 20000))
+      << window->statusLabel()->toolTip().toStdString();
   EXPECT_EQ(BookFile(QStringLiteral("模板书.txt")), book);
   qunsetenv("XDG_CONFIG_HOME");
 }

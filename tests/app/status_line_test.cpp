@@ -184,6 +184,27 @@ TEST_F(StatusLineTest, SuccessStaysAsWrittenAndAnUpdateSaysHowManyChaptersAreNew
   }
 }
 
+// A job that gives its lines' parts gets each line shown fitted only, never first as the plain
+// line that comes before its parts.
+TEST_F(StatusLineTest, AJobsLinesInPartsAreNeverShownUnfitted) {
+  auto window = Make();
+  const BookJob job = window->makeJob();
+  ShowLine(job, ProgressLine(kLongTitle, 1, 9, "第一章"));
+  const QString first = window->statusLabel()->text();
+  EXPECT_TRUE(first.contains(QStringLiteral(" 1/9 => 第一章"))) << first.toStdString();
+  const StatusParts second = ProgressLine(kLongTitle, 2, 9, "第二章");
+  job.ShowStatus(testing::Joined(second));
+  EXPECT_EQ(window->statusLabel()->text(), first) << "the plain line waits for its parts";
+  job.ShowStatusParts(second);
+  EXPECT_TRUE(window->statusLabel()->text().contains(QStringLiteral(" 2/9 => 第二章")));
+  EXPECT_TRUE(window->statusLabel()->text().contains(QStringLiteral("…")));
+
+  const BookJob plain = window->makeJob();
+  plain.ShowStatus(Utf8ToCp936("没有分段的行"));
+  EXPECT_EQ(window->statusLabel()->text(), QStringLiteral("没有分段的行"))
+      << "a job that gives no parts shows its lines as they are";
+}
+
 // The parts reach the window from the job's own thread, as a download gives them.
 TEST_F(StatusLineTest, LinesInPartsComeFromTheJobsThread) {
   std::atomic<bool> done{false};
