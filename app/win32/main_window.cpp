@@ -4,6 +4,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <new>
 #include <optional>
@@ -46,10 +47,14 @@ void SendJobLine(HWND window, const JobLine& line) {
 }
 
 // What a job's final line needs besides its parts: the address it read and the rule file
-// WindowJob skipped. Written before the job's thread starts and on that thread only.
+// WindowJob skipped, written before the job's thread starts and on that thread only; whether the
+// job gives its lines' parts.
 struct JobContext {
   std::string url;
   std::string skippedRuleFile;
+  // Once a job has given a line's parts it gives them for every line, right after the line
+  // itself: the line is then shown from its parts alone, never first unfitted.
+  std::atomic<bool> givesParts{false};
 };
 
 std::wstring Wide(std::string_view utf8) { return WideFromUtf8(utf8).value_or(std::wstring()); }
@@ -221,11 +226,12 @@ BookJob MainWindow::makeJob() {
     context->url = ReadEditText(edit);
     return context->url;
   };
-  job.ShowStatus = [window = m_window, number](const Text& text) {
-    SendJobLine(window, {number, &text, nullptr, nullptr});
+  job.ShowStatus = [window = m_window, number, context](const Text& text) {
+    if (!context->givesParts) SendJobLine(window, {number, &text, nullptr, nullptr});
   };
   job.ShowStatusParts = [window = m_window, number, context,
                          site = job.site_base_url](const StatusParts& parts) {
+    context->givesParts = true;
     // A rule file skipped counts only for a book that rule files could read.
     const std::string suffix =
         FinalLineSuffix(parts, SkippedRuleFileFor(site, context->url, context->skippedRuleFile));

@@ -190,6 +190,34 @@ TEST_F(WindowStatusTest, ALongFailedLineKeepsItsOutcomeAndReason) {
   EXPECT_LE(MeasuredWidth(label, shown), LabelWidth(label));
 }
 
+TEST_F(WindowStatusTest, AJobThatGivesPartsNeverShowsALineUnfitted) {
+  const StatusParts first = Progress(kLongTitle, "第十一章 上山");
+  const StatusParts second = Progress(kLongTitle, "第十二章 下山");
+  std::wstring between;
+  WindowOptions options;
+  options.outputDirectory = folder.path();
+  HWND label = nullptr;
+  options.jobRunner = [&](const BookJob& job) {
+    job.ShowStatus(LineOf(first));
+    job.ShowStatusParts(first);
+    job.ShowStatus(LineOf(second));
+    between = WindowText(label);
+    job.ShowStatusParts(second);
+    ++shown;
+  };
+  desktop.settingsFile = Wide(folder.Child("settings.ini"));
+  auto window = MainWindow::create(std::move(options), desktop);
+  ASSERT_NE(window, nullptr);
+  label = window->statusLabel();
+  window->showCentred();
+  window->startJob();
+  ASSERT_TRUE(ServeUntil([&] { return shown == 1; }, window.get()));
+  EXPECT_NE(between.find(L"第十一章 上山"), std::wstring::npos)
+      << "the first line, fitted, until the second comes in parts: " << Utf8FromWide(between);
+  EXPECT_LE(MeasuredWidth(label, between), LabelWidth(label));
+  EXPECT_NE(WindowText(label).find(L"第十二章 下山"), std::wstring::npos);
+}
+
 TEST_F(WindowStatusTest, TheMouseOnTheLineShowsItsWholeText) {
   auto window = ShowFromJob(Progress(kLongTitle, "第十二章 下山"));
   ASSERT_NE(window, nullptr);
