@@ -120,7 +120,7 @@ cmake -S . -B "$build" -G Ninja \
 cmake --build "$build" -j2
 
 # Only the system's own DLLs may remain: the programs run on a bare Windows.
-allowed='^(kernel32|user32|gdi32|advapi32|shell32|ole32|ws2_32|wininet|normaliz|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+)\.dll$'
+allowed='^(kernel32|user32|gdi32|advapi32|shell32|ole32|comctl32|ws2_32|wininet|normaliz|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+)\.dll$'
 for program in "$build"/cuijian.exe "$build"/cuijian-cli.exe; do
   while read -r dll; do
     if ! grep -qiE "$allowed" <<<"$dll"; then

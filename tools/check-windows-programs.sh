@@ -4,7 +4,8 @@
 #     one of the common template and one of our own site's markup (with --site-base); each book,
 #     its status lines and the exit code must equal, byte for byte, what the Linux cuijian-cli
 #     makes of the same site;
-#  2. cuijian.exe opens on a display, gets the address typed into its box, Tab, Space: the same
+#  2. cuijian.exe --version answers on its standard output without a window;
+#  3. cuijian.exe opens on a display, gets the address typed into its box, Tab, Space: the same
 #     book must appear next to the program; Esc must then end it with exit code 0.
 # Needs the Linux build (build/, the default preset) for serve_book and the reference program.
 # Usage: tools/check-windows-programs.sh [--screenshot FILE.png]   (the window, under Wine)
@@ -89,6 +90,13 @@ for book in template own; do
   done
 done
 echo "=== cuijian-cli.exe made the same books, status lines and exit codes"
+
+echo "=== cuijian.exe --version"
+version=$(sed -n 's/^project(cuijian VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+answer=$(timeout 60 wine build-windows/cuijian.exe --version | tr -d '\r') ||
+  fail "cuijian.exe --version did not end by itself"
+[ "$answer" = "cuijian $version" ] || fail "cuijian.exe --version answered \"$answer\""
+echo "=== cuijian.exe --version answered \"$answer\""
 
 echo "=== cuijian.exe"
 mkdir -p "$work/window"

@@ -1,13 +1,22 @@
 #include "app/win32/main_window.h"
 
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
 #include <new>
 #include <optional>
 #include <utility>
 
 #include "app/job_thread.h"
+#include "app/status_fit.h"
 #include "app/win32/fatal_error.h"
 #include "app/win32/link_box.h"
 #include "app/win32/mnemonic_label.h"
+#include "app/win32/settings_file.h"
+#include "app/win32/shell_open.h"
 #include "app/window_design.h"
 #include "engine/charset/code_page.h"
 #include "engine/windows/wide_text.h"
@@ -19,7 +28,43 @@ constexpr wchar_t kMainWindowClass[] = L"CuijianMainWindow";
 // The program's icon in cuijian.rc.
 constexpr int kIconResource = 1;
 
+// A status line of a job, sent to the window (lparam a JobLine) so that the UI thread shows it;
+// beside kFatalEndMessage (WM_APP + 1) and kLabelLayoutMessage (WM_APP + 3).
+constexpr UINT kJobLineMessage = WM_APP + 2;
+
+// The line as text, or as its parts and the suffix of a final line; `job` is the job's number
+// (0: not from a job).
+struct JobLine {
+  std::uint64_t job = 0;
+  const Text* text = nullptr;
+  const StatusParts* parts = nullptr;
+  const std::string* suffix = nullptr;
+};
+
+// Waits until the UI thread has shown the line; does nothing for a window that is gone.
+void SendJobLine(HWND window, const JobLine& line) {
+  SendMessageW(window, kJobLineMessage, 0, reinterpret_cast<LPARAM>(&line));
+}
+
+// What a job's final line needs besides its parts: the address it read and the rule file
+// WindowJob skipped, written before the job's thread starts and on that thread only; whether the
+// job gives its lines' parts.
+struct JobContext {
+  std::string url;
+  std::string skippedRuleFile;
+  // Once a job has given a line's parts it gives them for every line, right after the line
+  // itself: the line is then shown from its parts alone, never first unfitted.
+  std::atomic<bool> givesParts{false};
+};
+
 std::wstring Wide(std::string_view utf8) { return WideFromUtf8(utf8).value_or(std::wstring()); }
+
+// A path as the file system takes it: backslashes only.
+std::wstring NativePath(std::string_view utf8) {
+  std::wstring path = Wide(utf8);
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  return path;
+}
 
 // The edit box's text, asked for as its length and then the text; from another thread each ask
 // waits until the UI thread has answered. Empty for a window that is gone.
@@ -35,12 +80,6 @@ std::string ReadEditText(HWND edit) {
       return Utf8FromWide(text);
     }
   }
-}
-
-// Sets the label's window text (code page 936); the label repaints it without erasing.
-void SetStatusText(HWND label, const Text& text) {
-  const std::wstring wide = Wide(Cp936ToUtf8(text));
-  SendMessageW(label, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
 HWND CreateControl(DWORD extended_style, const wchar_t* kind, const std::wstring& text, DWORD style,
@@ -72,13 +111,20 @@ bool KeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 }  // namespace
 
-std::unique_ptr<MainWindow> MainWindow::create(WindowOptions options) {
-  std::unique_ptr<MainWindow> window(new (std::nothrow) MainWindow(std::move(options)));
+std::unique_ptr<MainWindow> MainWindow::create(WindowOptions options, WindowDesktop desktop) {
+  if (desktop.settingsFile.empty()) desktop.settingsFile = UserSettingsFile();
+  if (!desktop.chooseFromMenu) desktop.chooseFromMenu = ChooseFromPopupMenu;
+  if (!options.openPath) options.openPath = OpenWithShell;
+  const std::string chosen = ReadSettings(desktop.settingsFile)[kSaveFolderSetting];
+  if (!chosen.empty()) options.outputDirectory = chosen;
+  std::unique_ptr<MainWindow> window(new (std::nothrow)
+                                         MainWindow(std::move(options), std::move(desktop)));
   if (!window || !window->createWindowAndControls(GetModuleHandleW(nullptr))) return nullptr;
   return window;
 }
 
-MainWindow::MainWindow(WindowOptions options) : m_options(WithDefaults(std::move(options))) {}
+MainWindow::MainWindow(WindowOptions options, WindowDesktop desktop)
+    : m_options(WithDefaults(std::move(options))), m_desktop(std::move(desktop)) {}
 
 MainWindow::~MainWindow() {
   if (m_window == nullptr) return;
@@ -112,6 +158,15 @@ bool MainWindow::createWindowAndControls(HINSTANCE instance) {
                              design::kOuterHeight, nullptr, nullptr, instance, this);
   if (m_window == nullptr) return false;
   SetFatalEndWindow(m_window);
+  if (!m_options.chooseFolder) {
+    m_options.chooseFolder = [window = m_window](const std::string& current) {
+      return PickFolderInDialog(window, current);
+    };
+  }
+
+  // The tooltip's class.
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
 
   const std::wstring site = Wide(Cp936ToUtf8(m_options.siteBaseUrl));
   m_urlEdit =
@@ -138,6 +193,8 @@ bool MainWindow::createWindowAndControls(HINSTANCE instance) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
   FitEditToFont(m_urlEdit, font);
+  // Without a tooltip the line still shows, fitted.
+  m_statusLine.attach(m_window, m_statusLabel);
   return true;
 }
 
@@ -157,16 +214,77 @@ void MainWindow::showCentred(int show) {
 
 std::string MainWindow::ReadBookUrl() const { return ReadEditText(m_urlEdit); }
 
-void MainWindow::ShowStatus(const Text& text) const { SetStatusText(m_statusLabel, text); }
+void MainWindow::ShowStatus(const Text& text) const {
+  SendJobLine(m_window, {0, &text, nullptr, nullptr});
+}
 
-BookJob MainWindow::makeJob() const {
-  BookJob job = WindowJob(m_options);
-  job.ReadBookUrl = [edit = m_urlEdit] { return ReadEditText(edit); };
-  job.ShowStatus = [label = m_statusLabel](const Text& text) { SetStatusText(label, text); };
+BookJob MainWindow::makeJob() {
+  auto context = std::make_shared<JobContext>();
+  BookJob job = WindowJob(m_options, &context->skippedRuleFile);
+  const std::uint64_t number = ++m_jobsMade;
+  job.ReadBookUrl = [edit = m_urlEdit, context] {
+    context->url = ReadEditText(edit);
+    return context->url;
+  };
+  job.ShowStatus = [window = m_window, number, context](const Text& text) {
+    if (!context->givesParts) SendJobLine(window, {number, &text, nullptr, nullptr});
+  };
+  job.ShowStatusParts = [window = m_window, number, context,
+                         site = job.site_base_url](const StatusParts& parts) {
+    context->givesParts = true;
+    // A rule file skipped counts only for a book that rule files could read.
+    const std::string suffix =
+        FinalLineSuffix(parts, SkippedRuleFileFor(site, context->url, context->skippedRuleFile));
+    SendJobLine(window, {number, nullptr, &parts, &suffix});
+  };
   return job;
 }
 
-bool MainWindow::startJob() const { return StartJobThread(makeJob(), m_options.jobRunner); }
+bool MainWindow::startJob() { return StartJobThread(makeJob(), m_options.jobRunner); }
+
+void MainWindow::showContextMenu(HWND source, LPARAM where) {
+  // The background, the caption and the status line (which let the mouse through); the address
+  // box keeps its own menu, and from the button only the keyboard's menu key asks for this one.
+  const bool by_keyboard = where == -1;
+  if (source != m_window && !(by_keyboard && source == m_downloadButton)) return;
+  POINT at{GET_X_LPARAM(where), GET_Y_LPARAM(where)};
+  if (by_keyboard) {
+    RECT place;
+    GetWindowRect(m_statusLabel, &place);
+    at = {place.left, place.bottom};
+  }
+  // The line shown when the menu opened, whatever jobs show while it is open.
+  const std::string book = m_statusLine.shown().finishedBook();
+  const std::string folder = m_statusLine.shown().folder(m_options.outputDirectory);
+  const OwnedMenu menu = MakeSaveMenu(!book.empty());
+  if (!menu) return;
+  const auto command =
+      static_cast<SaveMenuCommand>(m_desktop.chooseFromMenu(menu.get(), m_window, at));
+  switch (command) {
+    case SaveMenuCommand::kChooseFolder: {
+      const std::string chosen = m_options.chooseFolder(m_options.outputDirectory);
+      if (chosen.empty()) return;
+      m_options.outputDirectory = chosen;
+      // Not remembered when the file cannot be written: the choice still holds in this window.
+      WriteSetting(m_desktop.settingsFile, kSaveFolderSetting, chosen);
+      return;
+    }
+    case SaveMenuCommand::kOpenFolder:
+      // The default folder in the user's downloads may not be there before the first book.
+      MakeFolders(NativePath(folder));
+      m_options.openPath(OpenTarget::kFolder, folder);
+      return;
+    case SaveMenuCommand::kOpenBook:
+      if (!book.empty()) m_options.openPath(OpenTarget::kFile, book);
+      return;
+    case SaveMenuCommand::kNone:
+      return;
+  }
+}
+
+bool MainWindow::finishedLineAt(POINT point) const {
+  return !m_statusLine.shown().finishedBook().empty() && m_statusLine.covers(point);
+}
 
 bool MainWindow::handleWindowKey(const MSG& message) {
   if (message.message != WM_KEYDOWN || m_window == nullptr ||
@@ -212,6 +330,41 @@ LRESULT CALLBACK MainWindow::procedure(HWND window, UINT message, WPARAM wparam,
 
 LRESULT MainWindow::onMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
+    case kJobLineMessage: {
+      const auto* line = reinterpret_cast<const JobLine*>(lparam);
+      if (line->parts != nullptr) {
+        m_statusLine.show(line->job, *line->parts, *line->suffix);
+      } else {
+        m_statusLine.show(line->job, *line->text);
+      }
+      return 0;
+    }
+    case kLabelLayoutMessage:
+      if (reinterpret_cast<HWND>(lparam) == m_statusLabel) m_statusLine.refit();
+      return 0;
+    case WM_CONTEXTMENU:
+      showContextMenu(reinterpret_cast<HWND>(wparam), lparam);
+      return 0;
+    case WM_LBUTTONDOWN: {
+      // A press on a finished line shows its book in its folder.
+      const POINT point{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+      if (finishedLineAt(point)) {
+        m_options.openPath(OpenTarget::kFileInFolder, m_statusLine.shown().finishedBook());
+        return 0;
+      }
+      break;
+    }
+    case WM_SETCURSOR:
+      if (reinterpret_cast<HWND>(wparam) == m_window && LOWORD(lparam) == HTCLIENT) {
+        POINT point;
+        GetCursorPos(&point);
+        ScreenToClient(m_window, &point);
+        if (finishedLineAt(point)) {
+          SetCursor(LoadCursorW(nullptr, IDC_HAND));
+          return TRUE;
+        }
+      }
+      break;
     case WM_COMMAND:
       if (reinterpret_cast<HWND>(lparam) == m_downloadButton && HIWORD(wparam) == BN_CLICKED) {
         startJob();
@@ -235,6 +388,7 @@ LRESULT MainWindow::onMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_NCDESTROY: {
       const HWND window = m_window;
       SetFatalEndWindow(nullptr);
+      m_statusLine.detach();
       m_window = m_urlEdit = m_downloadButton = m_captionLabel = m_statusLabel = m_linkBox =
           m_lastFocus = nullptr;
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);

@@ -24,6 +24,12 @@ void Paint(HWND label, HDC dc) {
   if (previous_font != nullptr) SelectObject(dc, previous_font);
 }
 
+void TellParent(HWND label) {
+  if (const HWND parent = GetParent(label)) {
+    SendMessageW(parent, kLabelLayoutMessage, 0, reinterpret_cast<LPARAM>(label));
+  }
+}
+
 LRESULT CALLBACK LabelProcedure(HWND label, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_PAINT: {
@@ -43,6 +49,10 @@ LRESULT CALLBACK LabelProcedure(HWND label, UINT message, WPARAM wparam, LPARAM 
     case WM_SETFONT:
       SetWindowLongPtrW(label, GWLP_USERDATA, static_cast<LONG_PTR>(wparam));
       if (LOWORD(lparam) != 0) InvalidateRect(label, nullptr, FALSE);
+      TellParent(label);
+      return 0;
+    case WM_SIZE:
+      TellParent(label);
       return 0;
     case WM_GETFONT:
       return GetWindowLongPtrW(label, GWLP_USERDATA);

@@ -6,8 +6,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/fatal_error.h"
+#include "app/win32/known_folder.h"
 #include "app/win32/main_window.h"
 #include "engine/book/book_file.h"
 #include "engine/windows/wide_text.h"
@@ -20,7 +22,9 @@ bool EnterProgramDirectory() {
 }
 
 int RunMainWindow(int show) {
-  std::unique_ptr<MainWindow> window = MainWindow::create({});
+  WindowOptions options;
+  options.outputDirectory = DefaultWindowFolder();
+  std::unique_ptr<MainWindow> window = MainWindow::create(std::move(options));
   if (!window) FatalError("无法创建主窗口。");
   window->showCentred(show);
   return RunMessageLoop(*window);

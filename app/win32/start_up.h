@@ -8,10 +8,11 @@ namespace cuijian::win32 {
 /// when that folder is unknown or cannot be entered.
 bool EnterProgramDirectory();
 
-/// Creates MainWindow, shows it centred (with the show command the program was started with)
-/// with the focus in the address box and runs the message loop until the window closes; the
-/// loop's exit code (0 after a normal close). A window that cannot be created is a fatal error.
-/// Call on the UI thread after InstallFatalErrorHandler.
+/// Creates MainWindow (books in the folder the user chose, else DefaultWindowFolder()), shows it
+/// centred (with the show command the program was started with) with the focus in the address box
+/// and runs the message loop until the window closes; the loop's exit code (0 after a normal
+/// close). A window that cannot be created is a fatal error. Call on the UI thread after
+/// InstallFatalErrorHandler.
 int RunMainWindow(int show);
 
 /// Flushes the standard streams and ends the process with `code` at once: job threads still

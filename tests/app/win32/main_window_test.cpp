@@ -35,7 +35,10 @@ struct MainWindowTest : ::testing::Test {
     options.siteBaseUrl = std::move(base);
     options.outputDirectory = folder.path();
     options.jobRunner = std::move(run);
-    std::unique_ptr<MainWindow> window = MainWindow::create(std::move(options));
+    // A settings file of the test's own, never the user's.
+    WindowDesktop desktop;
+    desktop.settingsFile = Wide(folder.Child("settings.ini"));
+    std::unique_ptr<MainWindow> window = MainWindow::create(std::move(options), desktop);
     EXPECT_NE(window, nullptr);
     return window;
   }

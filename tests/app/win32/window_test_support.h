@@ -4,10 +4,14 @@
 // a control's place, text and picture.
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/win32/control_class.h"
@@ -84,5 +88,76 @@ inline bool Holds(const std::vector<COLORREF>& pixels, COLORREF colour) {
   }
   return false;
 }
+
+/// The text of the tooltip `tip` for the status line of the window `owner`.
+inline std::wstring TipText(HWND tip, HWND owner) {
+  std::wstring text(4096, L'\0');
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = owner;
+  tool.uId = 1;
+  tool.lpszText = text.data();
+  SendMessageW(tip, TTM_GETTEXTW, text.size(), reinterpret_cast<LPARAM>(&tool));
+  text.resize(wcslen(text.c_str()));
+  return text;
+}
+
+/// One item of a menu as the user sees it.
+struct MenuItem {
+  UINT id = 0;
+  std::wstring caption;
+  bool enabled = false;
+};
+
+/// The items of `menu`, in order.
+inline std::vector<MenuItem> ItemsOf(HMENU menu) {
+  std::vector<MenuItem> items;
+  const int count = GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i) {
+    wchar_t caption[256] = {};
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_ID | MIIM_STATE | MIIM_STRING;
+    info.dwTypeData = caption;
+    info.cch = 256;
+    GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
+    items.push_back({info.wID, caption, (info.fState & MFS_DISABLED) == 0});
+  }
+  return items;
+}
+
+/// A desktop that records what the window asks of it instead of opening anything: the paths
+/// opened, the folder box's starts (answered with `folder_to_pick`), and the context menus shown
+/// (answered with `menu_choice`).
+struct RecordingDesktop {
+  std::vector<std::pair<OpenTarget, std::string>> opened;
+  std::vector<std::string> pick_starts;
+  std::string folder_to_pick;
+  std::vector<std::vector<MenuItem>> menus;
+  UINT menu_choice = 0;
+
+  /// Binds the window's ways to the desktop in `options` to this recorder.
+  void Bind(WindowOptions& options) {
+    options.openPath = [this](OpenTarget target, const std::string& path) {
+      opened.emplace_back(target, path);
+      return true;
+    };
+    options.chooseFolder = [this](const std::string& current) {
+      pick_starts.push_back(current);
+      return folder_to_pick;
+    };
+  }
+  /// The Windows window's own seams bound to this recorder, with `settings_file` as the settings
+  /// file.
+  win32::WindowDesktop Bind(const std::wstring& settings_file) {
+    win32::WindowDesktop desktop;
+    desktop.settingsFile = settings_file;
+    desktop.chooseFromMenu = [this](HMENU menu, HWND, POINT) {
+      menus.push_back(ItemsOf(menu));
+      return menu_choice;
+    };
+    return desktop;
+  }
+};
 
 }  // namespace cuijian::testing

@@ -1,0 +1,212 @@
+// Where the native window saves books and how the user finds them: the folder chosen through
+// the context menu (remembered for the next window), the folder and the shown job's book opened
+// through the shell, a press on a finished line.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "app/win32/main_window.h"
+#include "app/win32/save_menu.h"
+#include "engine/charset/code_page.h"
+#include "engine/windows/wide_text.h"
+#include "tests/app/win32/window_test_support.h"
+#include "tests/support/temp_folder.h"
+
+namespace cuijian::win32 {
+namespace {
+
+using testing::ServeUntil;
+
+std::wstring Wide(const std::string& utf8) { return WideFromUtf8(utf8).value_or(L"?"); }
+
+constexpr UINT kChoose = static_cast<UINT>(SaveMenuCommand::kChooseFolder);
+constexpr UINT kOpenFolder = static_cast<UINT>(SaveMenuCommand::kOpenFolder);
+constexpr UINT kOpenBook = static_cast<UINT>(SaveMenuCommand::kOpenBook);
+
+StatusParts FinalWithBook(const std::string& book_path) {
+  StatusParts parts;
+  parts.final = true;
+  parts.title = "Book";
+  parts.outcome = Utf8ToCp936("=> 下载完成");
+  parts.book_path = book_path;
+  return parts;
+}
+
+StatusParts ProgressLine() {
+  StatusParts parts;
+  parts.title = "Other";
+  parts.progress = " 1/9 => ";
+  parts.chapter = "One";
+  parts.piece = 1;
+  parts.piece_count = 9;
+  return parts;
+}
+
+struct WindowSaveFolderTest : ::testing::Test {
+  // A window whose jobs show the parts that the address box names ("book:PATH" a finished line
+  // with that book, anything else a progress line) and note their folder.
+  std::unique_ptr<MainWindow> Make() {
+    WindowOptions options;
+    options.outputDirectory = folder.path();
+    desktop.Bind(options);
+    options.jobRunner = [this](const BookJob& job) {
+      const std::string url = job.ReadBookUrl();
+      const StatusParts parts =
+          url.rfind("book:", 0) == 0 ? FinalWithBook(url.substr(5)) : ProgressLine();
+      job.ShowStatus(parts.title + parts.progress + parts.chapter + parts.outcome);
+      job.ShowStatusParts(parts);
+      job_folder = job.output_directory;
+      ++jobs;
+    };
+    auto window = MainWindow::create(std::move(options), desktop.Bind(SettingsFile()));
+    EXPECT_NE(window, nullptr);
+    if (window != nullptr) window->showCentred();
+    return window;
+  }
+  std::wstring SettingsFile() const { return Wide(folder.Child("settings/settings.ini")); }
+  // Runs one job reading `address` and waits until it has shown its line.
+  void RunJob(MainWindow& window, const std::wstring& address) {
+    SetWindowTextW(window.urlEdit(), address.c_str());
+    const int before = jobs;
+    window.startJob();
+    ASSERT_TRUE(ServeUntil([&] { return jobs == before + 1; }, &window));
+  }
+  // A right click at `x`, `y` of the window's client area, which the status line lets through;
+  // the desktop answers the menu with `choice`.
+  void RightClickAt(MainWindow& window, int x, int y, UINT choice) {
+    desktop.menu_choice = choice;
+    SendMessageW(window.handle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
+    SendMessageW(window.handle(), WM_RBUTTONUP, 0, MAKELPARAM(x, y));
+  }
+  void RightClickBackground(MainWindow& window, UINT choice) {
+    RightClickAt(window, 200, 120, choice);
+  }
+  void RightClickStatusLine(MainWindow& window, UINT choice) {
+    const design::Box& place = design::kStatusLabel;
+    RightClickAt(window, place.x + place.width / 2, place.y + place.height / 2, choice);
+  }
+  // A press of the left button on the middle of the status line.
+  static void PressStatusLine(MainWindow& window) {
+    const design::Box& place = design::kStatusLabel;
+    SendMessageW(window.handle(), WM_LBUTTONDOWN, MK_LBUTTON,
+                 MAKELPARAM(place.x + place.width / 2, place.y + place.height / 2));
+  }
+
+  testing::TempFolder folder;
+  testing::RecordingDesktop desktop;
+  std::atomic<int> jobs{0};
+  std::string job_folder;
+};
+
+TEST_F(WindowSaveFolderTest, TheMenuOffersItsThreeCommandsAndTheBookOnlyWhenOneIsShown) {
+  auto window = Make();
+  ASSERT_NE(window, nullptr);
+  const std::string book = folder.Child("Book.txt");
+  const struct {
+    const char* name;
+    std::wstring address;  // of the job run before the menu; empty: none
+    bool book_offered;
+  } steps[] = {
+      {"before any job", L"", false},
+      {"a finished line with its book", Wide("book:" + book), true},
+      {"another job's progress line", L"http://example.com/1/", false},
+      {"a finished line again", Wide("book:" + book), true},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (!step.address.empty()) RunJob(*window, step.address);
+    RightClickBackground(*window, 0);
+    ASSERT_FALSE(desktop.menus.empty());
+    const std::vector<testing::MenuItem>& items = desktop.menus.back();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].caption, L"选择保存文件夹…");
+    EXPECT_EQ(items[1].caption, L"打开保存文件夹");
+    EXPECT_EQ(items[2].caption, L"打开这本书");
+    EXPECT_TRUE(items[0].enabled);
+    EXPECT_TRUE(items[1].enabled);
+    EXPECT_EQ(items[2].enabled, step.book_offered);
+  }
+  EXPECT_TRUE(desktop.opened.empty()) << "nothing chosen, nothing opened";
+}
+
+TEST_F(WindowSaveFolderTest, TheMenuOpensTheFolderAndTheBookOfTheJobWhoseLineIsShown) {
+  auto window = Make();
+  ASSERT_NE(window, nullptr);
+  const std::string first = folder.Child("First.txt");
+  const std::string second = folder.Child("Second.txt");
+  RunJob(*window, Wide("book:" + first));
+  RunJob(*window, Wide("book:" + second));
+  RightClickStatusLine(*window, kOpenBook);
+  RightClickBackground(*window, kOpenFolder);
+  RunJob(*window, L"http://example.com/1/");
+  RightClickBackground(*window, kOpenBook);
+  RightClickBackground(*window, kOpenFolder);
+  using Opened = std::pair<OpenTarget, std::string>;
+  const std::vector<Opened> expected = {
+      {OpenTarget::kFile, second},
+      {OpenTarget::kFolder, folder.path()},
+      {OpenTarget::kFolder, folder.path()},
+  };
+  EXPECT_EQ(desktop.opened, expected)
+      << "the shown line's book and its folder; no book while a progress shows";
+}
+
+TEST_F(WindowSaveFolderTest, APressOnAFinishedLineSelectsItsBookInTheFolder) {
+  auto window = Make();
+  ASSERT_NE(window, nullptr);
+  PressStatusLine(*window);
+  RunJob(*window, L"http://example.com/1/");
+  PressStatusLine(*window);
+  EXPECT_TRUE(desktop.opened.empty()) << "an empty line and a progress line name no book";
+  const std::string book = folder.Child("Book.txt");
+  RunJob(*window, Wide("book:" + book));
+  PressStatusLine(*window);
+  ASSERT_EQ(desktop.opened.size(), 1u);
+  EXPECT_EQ(desktop.opened[0].first, OpenTarget::kFileInFolder);
+  EXPECT_EQ(desktop.opened[0].second, book);
+}
+
+TEST_F(WindowSaveFolderTest, TheChosenFolderIsRememberedForTheNextWindow) {
+  const std::string chosen = folder.Child("新 书") + "\\下载";
+  {
+    auto window = Make();
+    ASSERT_NE(window, nullptr);
+    desktop.folder_to_pick = chosen;
+    RightClickBackground(*window, kChoose);
+    ASSERT_EQ(desktop.pick_starts.size(), 1u);
+    EXPECT_EQ(desktop.pick_starts[0], folder.path()) << "the box starts at the folder";
+    EXPECT_EQ(window->saveFolder(), chosen);
+    RunJob(*window, L"http://example.com/1/");
+    EXPECT_EQ(job_folder, chosen) << "the next job saves there";
+    EXPECT_TRUE(testing::PathExists(chosen)) << "a missing folder is made for the job";
+  }
+  desktop.folder_to_pick.clear();
+  auto again = Make();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->saveFolder(), chosen);
+  RightClickBackground(*again, kChoose);
+  EXPECT_EQ(again->saveFolder(), chosen) << "a cancelled box changes nothing";
+  RightClickBackground(*again, kOpenFolder);
+  ASSERT_EQ(desktop.opened.size(), 1u);
+  EXPECT_EQ(desktop.opened[0], std::make_pair(OpenTarget::kFolder, chosen));
+}
+
+TEST_F(WindowSaveFolderTest, TheAddressBoxAndTheButtonKeepTheMouseMenuToThemselves) {
+  auto window = Make();
+  ASSERT_NE(window, nullptr);
+  for (HWND control : {window->urlEdit(), window->downloadButton()}) {
+    SendMessageW(window->handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control),
+                 MAKELPARAM(10, 10));
+  }
+  EXPECT_TRUE(desktop.menus.empty());
+  // The menu key on the button shows the window's menu at the status line.
+  SendMessageW(window->handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window->downloadButton()),
+               static_cast<LPARAM>(-1));
+  EXPECT_EQ(desktop.menus.size(), 1u);
+}
+
+}  // namespace
+}  // namespace cuijian::win32
