@@ -81,6 +81,7 @@ mkdir "$work/reference"
   fail "build/cli/cuijian-cli could not download the book"
 
 # The host's Debian 12 sources, as one-line entries; mmdebstrap's own choice when there are none.
+# shellcheck disable=SC2016 # apt's own $(FIELD) placeholders
 mapfile -t sources < <(
   apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' 'Identifier: Packages' |
     awk '$2 ~ /^bookworm(-updates|-security)?$/' | sort -u |

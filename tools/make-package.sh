@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 tools/deps.sh dpkg-dev file
 
 if [ $# -eq 0 ]; then
-  build=build-package
+  build="build-package"
   CFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS)" \
     CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
     LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
