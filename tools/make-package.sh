@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the Debian package cuijian_VERSION-RELEASE_ARCH.deb: configures a Release build of the two
-# programs in build-package/ (with Debian's hardening flags), builds it, and lets cpack make the
+# programs in build-package/ (with Debian's compiler flags), builds it, and lets cpack make the
 # package there. Given a build folder that is already configured (e.g. build/, the default preset),
 # it packs that build's programs instead, building what is missing.
 # The package's path is the last line printed.
@@ -12,11 +12,14 @@ tools/deps.sh dpkg-dev file
 
 if [ $# -eq 0 ]; then
   build="build-package"
-  CFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS)" \
-    CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-    LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCUIJIAN_BUILD_APP=ON \
-    -DCUIJIAN_BUILD_TESTS=OFF -DCUIJIAN_BUILD_BENCH=OFF -DCUIJIAN_BUILD_FUZZ=OFF >/dev/null
+  # Debian's compiler and linker flags (stack protector, read-only relocations), optimised at -O2
+  # as Debian builds: GCC 12 warns falsely about string copies at -O3.
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+    -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    -DCUIJIAN_BUILD_APP=ON -DCUIJIAN_BUILD_TESTS=OFF -DCUIJIAN_BUILD_BENCH=OFF \
+    -DCUIJIAN_BUILD_FUZZ=OFF >/dev/null
 else
   build=$1
   if [ ! -f "$build/CPackConfig.cmake" ]; then
