@@ -25,6 +25,11 @@ function(cuijian_add_test_suite)
 
   add_executable(${SUITE_NAME} ${SUITE_SOURCES})
   target_link_libraries(${SUITE_NAME} PRIVATE ${SUITE_LIBRARIES})
+  # GoogleTest's header, read once per suite instead of once per source: it takes longer to
+  # compile than most test sources themselves. Not under ccache, which cannot cache such sources.
+  if(NOT CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+    target_precompile_headers(${SUITE_NAME} PRIVATE <gtest/gtest.h>)
+  endif()
   if(SUITE_DEFINITIONS)
     target_compile_definitions(${SUITE_NAME} PRIVATE ${SUITE_DEFINITIONS})
   endif()
