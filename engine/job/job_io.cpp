@@ -158,9 +158,9 @@ void NoteStoppedLine(const JobIo& io, const Text& shown_title, const BookWriter&
       StatusLine(FinalParts(BookOutcome::kStopped, shown_title, StoppedOutcome(book))));
 }
 
-BookOutcome AlreadyRunning(const JobIo& io, const Text& shown_title, const std::string& path) {
-  const JobProblem problem = io.Report(JobProblem::Kind::kAlreadyRunning, path,
-                                       "the book is being downloaded by another job");
+BookOutcome AlreadyRunning(const JobIo& io, const Text& shown_title, const std::string& path,
+                           std::string reason) {
+  const JobProblem problem = io.Report(JobProblem::Kind::kAlreadyRunning, path, std::move(reason));
   io.ShowFailure(BookOutcome::kAlreadyRunning, shown_title, Texts().already_running, problem);
   return BookOutcome::kAlreadyRunning;
 }
@@ -169,7 +169,9 @@ std::optional<BookOutcome> BeginBook(const JobIo& io, const Text& shown_title, B
                                      const std::vector<std::string>& update_urls, bool update,
                                      BookEncoder& encoder) {
   // Another process writing the same book holds its lock file.
-  if (!book.TakeLock()) return AlreadyRunning(io, shown_title, book.book_path());
+  if (!book.TakeLock()) {
+    return AlreadyRunning(io, shown_title, book.book_path(), "another program holds its lock file");
+  }
   // An update that names no encoding goes on in the older book's (a state that names none was
   // written in code page 936).
   BookEncoding encoding = io.job().encoding;
@@ -214,7 +216,7 @@ BookOutcome FinishBook(const JobIo& io, const Text& shown_title, const WalkResul
   }
   if (walk.handled == 0) {
     const JobProblem problem = io.Report(JobProblem::Kind::kNoChapters, end.index_url,
-                                         "the index lists no chapters", end.index_cause);
+                                         "no chapter links found", end.index_cause);
     io.ShowFailure(BookOutcome::kNoChapters, shown_title, texts.no_chapters, problem);
     return BookOutcome::kNoChapters;
   }

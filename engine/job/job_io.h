@@ -131,8 +131,9 @@ BookOutcome FinishBook(const JobIo& io, const Text& shown_title, const WalkResul
                        BookWriter& book, const BookEnd& end);
 
 /// The outcome of a job whose book file another job is writing: the problem reported (its
-/// `url` the book file's path) and the last line shown.
-BookOutcome AlreadyRunning(const JobIo& io, const Text& shown_title, const std::string& path);
+/// `url` the book file's path, `reason` who holds it) and the last line shown.
+BookOutcome AlreadyRunning(const JobIo& io, const Text& shown_title, const std::string& path,
+                           std::string reason);
 
 /// Starts a book file for `shown_title`: takes the book's lock, sets `encoder` to the book's
 /// encoding (for an update that chose none, the older book's) and makes the file (keeping the

@@ -171,7 +171,8 @@ BookOutcome DownloadOwnSiteBook(const JobIo& io, const std::string& index_url) {
   // Two jobs writing one file would interleave their records; the second one stays away.
   const BookPathClaim claim(job.output_directory, file_name);
   if (!claim.claimed()) {
-    return AlreadyRunning(io, shown_title, JoinPath(job.output_directory, file_name));
+    return AlreadyRunning(io, shown_title, JoinPath(job.output_directory, file_name),
+                          "another download of this program is writing it");
   }
   const TextArray pieces = ListPieces(index_page);
   const std::vector<ChapterEntry> entries = Entries(pieces, job.site_base_url);

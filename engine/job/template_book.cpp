@@ -222,7 +222,8 @@ BookOutcome DownloadTemplateBook(const JobIo& io, const std::string& index_url,
   const std::string file_name = BookFileNameFromUtf8(index.title, index_url);
   const BookPathClaim claim(job.output_directory, file_name);
   if (!claim.claimed()) {
-    return AlreadyRunning(io, shown_title, JoinPath(job.output_directory, file_name));
+    return AlreadyRunning(io, shown_title, JoinPath(job.output_directory, file_name),
+                          "another download of this program is writing it");
   }
   std::vector<WalkEntry> entries;
   std::vector<std::string> urls;

@@ -216,6 +216,27 @@ TEST(JobFailureKindTest, FailedChaptersCarryTheirKindAndTheLastLineNamesThem) {
   watch.ExpectLinesOfTheirParts();
 }
 
+TEST(JobFailureKindTest, AFolderThatCannotBeWrittenIsNamedWithThePath) {
+  LoopbackServer site;
+  ServeTemplateBook(site, 2);
+  TempFolder dir;
+  // The folder is missing: the book file cannot be made in it.
+  const std::string folder = dir.Child("missing");
+  JobWatch watch;
+
+  EXPECT_EQ(DownloadBook(watch.Job(site.Url("/t/"), folder)), BookOutcome::kCannotCreateFile);
+
+  const std::string path = JoinPath(folder, "某书.txt");
+  ASSERT_EQ(watch.problems().size(), 1u);
+  EXPECT_EQ(watch.problems()[0].kind, JobProblem::Kind::kCannotCreateFile);
+  EXPECT_EQ(watch.problems()[0].url, path);
+  EXPECT_EQ(watch.lines(), std::vector<Text>{Gbk("某书=> 下载失败: 无法创建文件")});
+  EXPECT_EQ(watch.last().result, BookOutcome::kCannotCreateFile);
+  EXPECT_EQ(watch.last().reason, "无法写入 " + path);
+  EXPECT_EQ(watch.last().book_path, "");
+  watch.ExpectLinesOfTheirParts();
+}
+
 // --- Failures that had no problem of their own --------------------------------------------------
 
 TEST(JobProblemTest, AnIndexWithoutChaptersIsAProblemWithItsAddress) {

@@ -178,6 +178,7 @@ std::vector<FaultCase> FaultCases() {
          w.Run(site.base_url(), site.Url("/b/"));
          w.exit_status = 1;
          w.out_lines = {NoChapters("Book")};
+         w.err_lines = {Begins("no chapters in the index: " + site.Url("/b/"))};
          w.files = {{"Book.txt", kOlderBook}};
        }},
       {"NoChapterListMakesNoFile",
@@ -187,6 +188,7 @@ std::vector<FaultCase> FaultCases() {
          w.Run(site.base_url(), site.Url("/b/"));
          w.exit_status = 1;
          w.out_lines = {NoChapters("Book")};
+         w.err_lines = {Begins("no chapters in the index: " + site.Url("/b/"))};
        }},
       // About 2 s: the chapter is asked for three times, a second apart.
       {"ClosedPortForChaptersKeepsTheOlderBook",
