@@ -115,6 +115,28 @@ TEST_F(WindowDownloadTest, AFailedDownloadSaysWhy) {
   }
 }
 
+// A save folder that cannot be made (a file stands in its way) names the book's path.
+TEST_F(WindowDownloadTest, AFolderThatCannotBeWrittenIsNamed) {
+  QFile blocker(folder.filePath(QStringLiteral("file")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  testing::LoopbackServer site;
+  site.Serve("/t/", TemplateIndex(1));
+  site.Serve("/t/1.html", TemplateChapter(1));
+  const QString save = folder.filePath(QStringLiteral("file/书"));
+  WindowOptions options;
+  options.siteBaseUrl = "http://127.0.0.1:1";
+  options.outputDirectory = save.toStdString();
+  options.jobRunner = [this](const BookJob& job) {
+    DownloadBook(job);
+    ++finished;
+  };
+  options.openPath = [](OpenTarget, const std::string&) { return true; };
+  MainWindow blocked(options);
+  EXPECT_EQ(Download(blocked, site.Url("/t/")),
+            QStringLiteral("某书=> 下载失败: 无法创建文件（无法写入 ") + save + "/某书.txt）");
+}
+
 TEST_F(WindowDownloadTest, ARuleFileWithAMistakeIsSkippedAndNamed) {
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
