@@ -125,6 +125,8 @@ cmp "$work/linux-template/$book_name" "$work/window/$book_name" ||
   fail "the window made no book, or another one than the Linux program"
 echo "=== cuijian.exe made the same book"
 if [ -n "$screenshot" ]; then
+  # The pointer off the window, so that the status line's tooltip is not in the picture.
+  xdotool mousemove 0 0
   sleep 1
   import -window "$window" "$screenshot"
   echo "=== screenshot in $screenshot"

@@ -61,10 +61,10 @@ class AppDataScope {
 
 struct WindowDownloadTest : ::testing::Test {
   // A window whose own site is elsewhere, so that loopback books are other sites' books.
-  std::unique_ptr<MainWindow> Make() {
+  std::unique_ptr<MainWindow> Make(const std::string& save_folder = {}) {
     WindowOptions options;
     options.siteBaseUrl = "http://127.0.0.1:1";
-    options.outputDirectory = folder.path();
+    options.outputDirectory = save_folder.empty() ? folder.path() : save_folder;
     options.openPath = [](OpenTarget, const std::string&) { return true; };
     options.jobRunner = [this](const BookJob& job) {
       DownloadBook(job);
@@ -138,6 +138,23 @@ TEST_F(WindowDownloadTest, AFailedDownloadSaysWhy) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Download(*window, c.address), c.expected);
   }
+}
+
+TEST_F(WindowDownloadTest, AFolderThatCannotBeWrittenIsNamed) {
+  testing::LoopbackServer site;
+  site.Serve("/t/", TemplateIndex(1));
+  site.Serve("/t/1.html", TemplateChapter(1));
+  // A file where the save folder should be: neither the folder nor the book can be made.
+  std::ofstream(std::filesystem::path(Wide(folder.Child("plain"))), std::ios::binary) << "x";
+  const std::string save_folder = folder.Child("plain") + "\\书";
+  auto window = Make(save_folder);
+  ASSERT_NE(window, nullptr);
+  const std::wstring line = Download(*window, site.Url("/t/"));
+  const std::wstring start = L"某书=> 下载失败: 无法创建文件（无法写入 " + Wide(save_folder);
+  const std::wstring end = L"某书.txt）";
+  EXPECT_EQ(line.rfind(start, 0), 0u) << Utf8FromWide(line);
+  ASSERT_GT(line.size(), start.size() + end.size());
+  EXPECT_EQ(line.substr(line.size() - end.size()), end) << Utf8FromWide(line);
 }
 
 TEST_F(WindowDownloadTest, ARuleFileWithAMistakeIsSkippedAndNamed) {

@@ -169,6 +169,29 @@ TEST_F(WindowSaveFolderTest, APressOnAFinishedLineSelectsItsBookInTheFolder) {
   EXPECT_EQ(desktop.opened[0].second, book);
 }
 
+TEST_F(WindowSaveFolderTest, ThePointerOverAFinishedLineIsAHand) {
+  auto window = Make();
+  ASSERT_NE(window, nullptr);
+  const HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
+  const design::Box& place = design::kStatusLabel;
+  POINT on_line{place.x + place.width / 2, place.y + place.height / 2};
+  ClientToScreen(window->handle(), &on_line);
+  // The pointer's shape as the window sets it where the pointer is now.
+  const auto shape_at = [&](POINT at) {
+    SetCursorPos(at.x, at.y);
+    SendMessageW(window->handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(window->handle()),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    return GetCursor();
+  };
+  RunJob(*window, L"http://example.com/1/");
+  EXPECT_NE(shape_at(on_line), hand) << "a progress line names no book";
+  RunJob(*window, Wide("book:" + folder.Child("Book.txt")));
+  EXPECT_EQ(shape_at(on_line), hand);
+  POINT beside{on_line.x, on_line.y + place.height + 10};
+  EXPECT_NE(shape_at(beside), hand) << "only over the line";
+  SetCursorPos(0, 0);
+}
+
 TEST_F(WindowSaveFolderTest, TheChosenFolderIsRememberedForTheNextWindow) {
   const std::string chosen = folder.Child("新 书") + "\\下载";
   {
