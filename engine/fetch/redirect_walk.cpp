@@ -75,7 +75,7 @@ FetchedPage FollowRedirects(const std::string& url, const FetchLimits& limits,
                             FetchFailure::kUnusableAddress);
     }
     if (!scope->Contains(*next)) {
-      return PageNotFetched(FetchOutcome::kNotSent, "redirect off the site: " + *next,
+      return PageNotFetched(FetchOutcome::kNotSent, std::string(kRedirectOffSite) + *next,
                             FetchFailure::kOffSite);
     }
     current = std::move(*next);

@@ -12,6 +12,9 @@
 
 namespace cuijian {
 
+/// How the reason of a redirect off the site begins; the address it led to follows.
+inline constexpr std::string_view kRedirectOffSite = "redirect off the site: ";
+
 /// More redirects than this in one chain reach no page.
 inline constexpr int kMaxRedirects = 10;
 

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "engine/fetch/redirect_walk.h"
+
 namespace cuijian {
 namespace {
 
@@ -52,6 +54,12 @@ std::string FailureReason(const JobProblem& problem, ReasonLanguage language,
   };
   if (problem.kind == JobProblem::Kind::kCannotCreateFile) {
     return Filled(say("cannot write {}", "无法写入 {}"), problem.url);
+  }
+  // A site that moved away redirects off itself: the address it led to is what the reader can
+  // give instead, so it stays in the reason.
+  if (problem.failure == FetchFailure::kOffSite && problem.reason.starts_with(kRedirectOffSite)) {
+    return Filled(say("redirects off the site to {}", "重定向到本站以外的 {}"),
+                  std::string_view(problem.reason).substr(kRedirectOffSite.size()));
   }
   const FailureWords* words = WordsFor(problem.failure);
   if (words == nullptr) return problem.reason;

@@ -17,6 +17,8 @@ struct ReasonCase {
   long status;
   std::string english;
   std::string chinese;
+  /// The engine's own words, when a row depends on them.
+  std::string reason = "the problem's own words";
 };
 
 JobProblem Problem(JobProblem::Kind kind, FetchFailure failure, long status) {
@@ -46,6 +48,10 @@ TEST(FailureReasonTest, EachKindHasItsWordsInBothLanguages) {
        "网址无法使用"},
       {"off the site", Kind::kChapterFailed, FetchFailure::kOffSite, 0, "leads off the site",
        "链接离开了本站"},
+      // A redirect off the site names where it led.
+      {"redirected off the site", Kind::kIndexMissing, FetchFailure::kOffSite, 0,
+       "redirects off the site to http://moved.example/b/",
+       "重定向到本站以外的 http://moved.example/b/", "redirect off the site: http://moved.example/b/"},
       {"secure channel", Kind::kIndexMissing, FetchFailure::kSecureChannel, 0,
        "secure connection failed", "安全连接失败"},
       {"broken off", Kind::kChapterFailed, FetchFailure::kBrokenOff, 200, "connection broke off",
@@ -60,7 +66,8 @@ TEST(FailureReasonTest, EachKindHasItsWordsInBothLanguages) {
        "cannot write /书/测试之书.txt", "无法写入 /书/测试之书.txt"},
   };
   for (const ReasonCase& c : cases) {
-    const JobProblem problem = Problem(c.kind, c.failure, c.status);
+    JobProblem problem = Problem(c.kind, c.failure, c.status);
+    problem.reason = c.reason;
     EXPECT_EQ(FailureReason(problem, ReasonLanguage::kEnglish), c.english) << c.name;
     EXPECT_EQ(FailureReason(problem, ReasonLanguage::kChinese), c.chinese) << c.name;
   }
