@@ -65,7 +65,12 @@ StopOnSignals::StopOnSignals(JobStop& stop, bool out_is_terminal)
       if (!line.empty()) {
         const std::string text = PrintedLastLine(
             line, state->out_is_terminal, state->out_is_terminal ? TerminalWidth::Columns() : 0);
-        static_cast<void>(::write(STDOUT_FILENO, text.data(), text.size()));
+        // Whole, even when the terminal takes it in parts; a failed write leaves nothing to do.
+        for (std::size_t at = 0; at < text.size();) {
+          const ssize_t written = ::write(STDOUT_FILENO, text.data() + at, text.size() - at);
+          if (written <= 0) break;
+          at += static_cast<std::size_t>(written);
+        }
       }
       _exit(state->exit_status);
     }

@@ -130,13 +130,15 @@ for program in "$build"/cuijian.exe "$build"/cuijian-cli.exe; do
   done < <(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/.*DLL Name: //p')
 done
 
-# The package: the programs and a short README.
+# The package: the programs, their message catalogs (locale\LANG\LC_MESSAGES\cuijian.mo, where
+# the CLI looks beside itself) and a short README.
 package="$build/package"
 rm -rf "$package" "$build/cuijian-windows.zip"
 mkdir -p "$package"
 cp "$build"/cuijian.exe "$build"/cuijian-cli.exe "$package/"
 x86_64-w64-mingw32-strip "$package"/*.exe
+cp -r "$build"/locale "$package/"
 version=$(sed -n 's/^project(cuijian VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 sed "s/@VERSION@/$version/" tools/windows-readme.txt | sed 's/$/\r/' >"$package/README.txt"
-(cd "$package" && zip -q -X ../cuijian-windows.zip ./*)
+(cd "$package" && zip -q -X -r ../cuijian-windows.zip ./*)
 echo "Built $build/cuijian.exe, $build/cuijian-cli.exe and $build/cuijian-windows.zip"

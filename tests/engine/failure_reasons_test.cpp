@@ -51,7 +51,8 @@ TEST(FailureReasonTest, EachKindHasItsWordsInBothLanguages) {
       // A redirect off the site names where it led.
       {"redirected off the site", Kind::kIndexMissing, FetchFailure::kOffSite, 0,
        "redirects off the site to http://moved.example/b/",
-       "重定向到本站以外的 http://moved.example/b/", "redirect off the site: http://moved.example/b/"},
+       "重定向到本站以外的 http://moved.example/b/",
+       "redirect off the site: http://moved.example/b/"},
       {"secure channel", Kind::kIndexMissing, FetchFailure::kSecureChannel, 0,
        "secure connection failed", "安全连接失败"},
       {"broken off", Kind::kChapterFailed, FetchFailure::kBrokenOff, 200, "connection broke off",

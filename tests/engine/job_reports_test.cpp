@@ -147,7 +147,7 @@ TEST(JobFailureKindTest, TheIndexProblemCarriesItsKindAndTheLastLineItsReason) {
        [](Connection& c) {
          c.Send("HTTP/1.0 302 Found\r\nLocation: http://www.moved.example/t/\r\n\r\n");
        },
-       "{base}/t/", FetchFailure::kOffSite, 0, "链接离开了本站"},
+       "{base}/t/", FetchFailure::kOffSite, 0, "重定向到本站以外的 http://www.moved.example/t/"},
       {"BrokenOff",
        [](Connection& c) { c.Send("HTTP/1.0 200 OK\r\nContent-Length: 900\r\n\r\n<html>"); },
        "{base}/t/", FetchFailure::kBrokenOff, 200, "连接中断"},

@@ -374,9 +374,8 @@ std::vector<FaultCase> FaultCases() {
            w.Run(own_site ? site.base_url() : "http://127.0.0.1:1", site.Url("/b/"));
            w.exit_status = 1;
            w.out_lines = {"=> 下载失败: 目录页无法获取"};
-           w.err_lines = {
-               Whole("index page not fetched: " + site.Url("/b/") +
-                     ": redirects off the site to " + moved)};
+           w.err_lines = {Whole("index page not fetched: " + site.Url("/b/") +
+                                ": redirects off the site to " + moved)};
            w.check = [&site] { EXPECT_EQ(site.connection_count(), 1); };
          }});
   }
@@ -394,10 +393,9 @@ std::vector<FaultCase> FaultCases() {
          w.Run(site.base_url(), site.Url("/b/"));
          w.exit_status = 1;
          w.out_lines = {Progress("Book", 1, 2), Progress("Book", 2, 2, ""), Incomplete("Book", 1)};
-         w.err_lines = {
-             Whole("chapter 15/15 failed: " + site.Url(ChapterPath(2)) +
-                   ": redirects off the site to " + away),
-             Whole("1 chapters failed: 15")};
+         w.err_lines = {Whole("chapter 15/15 failed: " + site.Url(ChapterPath(2)) +
+                              ": redirects off the site to " + away),
+                        Whole("1 chapters failed: 15")};
          w.files = {{"Book.txt", Record(1)}};
          w.check = [&other] { EXPECT_EQ(other.connection_count(), 0); };
        }});
