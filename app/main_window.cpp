@@ -22,11 +22,11 @@
 #include "app/link_box.h"
 #include "app/mnemonic_label.h"
 #include "app/save_folder_choice.h"
-#include "app/status_fit.h"
 #include "app/ui_thread_call.h"
 #include "app/window_design.h"
 #include "app/window_placement.h"
 #include "engine/charset/code_page.h"
+#include "engine/job/status_fit.h"
 
 namespace cuijian {
 namespace {

@@ -1,7 +1,7 @@
 #include "app/shown_status.h"
 
-#include "app/status_fit.h"
 #include "engine/charset/code_page.h"
+#include "engine/job/status_fit.h"
 
 namespace cuijian {
 

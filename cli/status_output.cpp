@@ -3,27 +3,20 @@
 #include "cli/display_width.h"
 #include "cli/printed_line.h"
 #include "engine/charset/code_page.h"
+#include "engine/job/status_fit.h"
 
 namespace cuijian {
-namespace {
-
-// The narrowest a shortened book title gets before the rest of the line is cut instead.
-constexpr std::size_t kLeastTitleColumns = 3;
-
-}  // namespace
 
 std::string FittedStatusLine(const StatusParts& parts, std::size_t columns) {
-  const std::string title = CleanLineText(Cp936ToUtf8(parts.title));
-  const std::string rest =
-      CleanLineText(parts.final ? Cp936ToUtf8(parts.outcome)
-                                : Cp936ToUtf8(parts.progress) + Cp936ToUtf8(parts.chapter));
-  if (columns == 0) return title + rest;
-  const std::size_t rest_width = DisplayWidth(rest);
-  if (DisplayWidth(title) + rest_width <= columns) return title + rest;
-  if (rest_width + kLeastTitleColumns <= columns) {
-    return ShortenMiddleToWidth(title, columns - rest_width) + rest;
+  if (columns == 0) {
+    return CleanLineText(Cp936ToUtf8(parts.title) +
+                         Cp936ToUtf8(parts.final ? parts.outcome : parts.progress + parts.chapter));
   }
-  return CutToWidth(ShortenMiddleToWidth(title, kLeastTitleColumns) + rest, columns);
+  // Measured as printed: control characters blanked, a wide character two columns.
+  const auto measure = [](const std::string& text) {
+    return static_cast<int>(DisplayWidth(CleanLineText(text)));
+  };
+  return CleanLineText(FitStatusLine(parts, "", static_cast<int>(columns), measure));
 }
 
 std::string PrintedLastLine(const Text& line, bool terminal, std::size_t columns) {

@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "app/job_thread.h"
-#include "app/status_fit.h"
 #include "app/win32/fatal_error.h"
 #include "app/win32/link_box.h"
 #include "app/win32/mnemonic_label.h"
@@ -19,6 +18,7 @@
 #include "app/win32/shell_open.h"
 #include "app/window_design.h"
 #include "engine/charset/code_page.h"
+#include "engine/job/status_fit.h"
 #include "engine/windows/wide_text.h"
 
 namespace cuijian::win32 {

@@ -84,7 +84,8 @@ StatusParts Final(std::string_view title, std::string_view outcome) {
   return parts;
 }
 
-// The title gives way first, in its middle, so that the progress and the outcome stay seen.
+// The title gives way first, in its middle, so that the progress and the outcome stay seen; a
+// chapter title too long by itself is cut at its end after a third of the width for the title.
 TEST(FittedStatusLineTest, KeepsProgressAndOutcomeVisible) {
   const std::string title = "重生之我在修仙世界当首富从炼气期开始";  // 36 columns
   struct Case {
@@ -100,8 +101,8 @@ TEST(FittedStatusLineTest, KeepsProgressAndOutcomeVisible) {
        "重生之…期开始 14/900 => 第一章 初入仙门"},
       {"LongChapterTooCutsAtItsEnd",
        Progress(title, 14, 900, "第一章 初入仙门又是一个很长的章节名"), 30,
-       "…始 14/900 => 第一章 初入仙门…"},
-      {"FinalLine", Final(title, "=> 下载完成"), 30, "重生之我…炼气期开始=> 下载完成"},
+       "重生…开始 14/900 => 第一章 初…"},
+      {"FinalLine", Final(title, "=> 下载完成"), 30, "重生之我在…气期开始=> 下载完成"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,4 +1,4 @@
-#include "app/status_fit.h"
+#include "engine/job/status_fit.h"
 
 #include <gtest/gtest.h>
 
