@@ -143,7 +143,7 @@ std::vector<UpdateCase> UpdateCases() {
           .Update(all, {4}, beside),
       Case("MissingStateFile")
           .First(all)
-          .Then([](World& world) { std::filesystem::remove(world.StatePath()); })
+          .Then([](World& world) { ASSERT_TRUE(testing::RemovePath(world.StatePath())); })
           .Update(all, {1, 2, 3, 4, 5, 6, 7, 8}, beside),
       Case("ListDroppedAChapter").First(all).Update({1, 2, 4, 5, 6, 7, 8}, {}, beside),
       Case("ListGainedAChapterInFront").First(Range(2, 8)).Update(all, {1}, beside),

@@ -418,7 +418,7 @@ TEST(UpdateKeptBooksTest, ABookWithoutItsStateIsWrittenWhole) {
   options.update_kept_books = true;
   world.site.List(1, 5);
   ASSERT_EQ(world.site.Download(world.dir.path(), options).outcome, BookOutcome::kComplete);
-  ASSERT_TRUE(std::filesystem::remove(world.StatePath()));
+  ASSERT_TRUE(testing::RemovePath(world.StatePath()));
 
   world.site.List(1, 8);
   const update_site::Site::Run grown = world.site.Download(world.dir.path(), options);

@@ -52,6 +52,11 @@ std::string ReadWholeFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+bool RemovePath(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::remove(Utf8Path(path), error) && !error;
+}
+
 bool PathExists(const std::string& path) {
   std::error_code error;
   return std::filesystem::symlink_status(Utf8Path(path), error).type() !=

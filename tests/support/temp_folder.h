@@ -28,6 +28,10 @@ class TempFolder {
 /// The whole content of the file at `path`; empty when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 
+/// Removes the file or empty folder at `path` (UTF-8 on every platform); false when nothing was
+/// removed.
+bool RemovePath(const std::string& path);
+
 /// True when something exists at `path` (a dangling link counts).
 bool PathExists(const std::string& path);
 
