@@ -164,7 +164,8 @@ class TagScan {
     const std::size_t close = page_.find("-->", from);
     const std::size_t bang = page_.find("--!>", from);
     if (close == std::string_view::npos && bang == std::string_view::npos) {
-      pos_ = page_.size();
+      // The parser reads no comment that never ends: what follows stays markup.
+      pos_ = from;
     } else if (bang == std::string_view::npos ||
                (close != std::string_view::npos && close < bang)) {
       pos_ = close + 3;

@@ -90,6 +90,8 @@ std::vector<BoundsCase> BoundsCases() {
        "attributes"},
       {"TagAfterCommentEnd", [] { return "<!-- x --><a" + Attributes(200) + ">"; }, "attributes"},
       {"CommentNeedsItsOwnDashes", [] { return "<!--><a" + Attributes(200) + ">-->"; }, ""},
+      {"CommentThatNeverEndsHidesNoTag", [] { return "<!--><a" + Attributes(200) + ">"; },
+       "attributes"},
       {"TemplatePage",
        [] {
          return Body(
