@@ -12,6 +12,7 @@
 
 #include "engine/book/book_files.h"
 #include "tests/cli/run_cli.h"
+#include "tests/support/book_pages.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/socket.h"
 #include "tests/support/temp_folder.h"
@@ -26,15 +27,10 @@ using testing::TempFolder;
 
 // A book of the common template: its index lists one chapter; "某书" has a plain file name.
 std::string TemplateIndex(std::string_view link) {
-  return "<html><head><meta charset=\"utf-8\"></head><body><div id=\"info\"><h1>Book</h1></div>"
-         "<div id=\"list\"><dl><dt>正文</dt><dd><a href=\"" +
-         std::string(link) + "\">第一章</a></dd></dl></div></body></html>";
+  return testing::TemplateIndexPage("Book", {{std::string(link), "第一章"}});
 }
 
-std::string TemplateChapter() {
-  return "<html><head><meta charset=\"utf-8\"></head><body><div class=\"bookname\"><h1>第一章"
-         "</h1></div><div id=\"content\">　　一。</div></body></html>";
-}
+std::string TemplateChapter() { return testing::TemplateChapterPage("第一章", "　　一。"); }
 
 // What one case sets up: the site's pages and the folder, and the arguments it runs with. It
 // may hold something (a lock) until the run is over.

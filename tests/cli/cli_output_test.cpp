@@ -71,14 +71,11 @@ std::string WriteFile(const std::string& path, std::string_view text) {
 }
 
 std::string TemplateIndex(std::string_view title, std::string_view link, std::string_view text) {
-  return "<html><head><meta charset=\"utf-8\"></head><body><div id=\"info\"><h1>" +
-         std::string(title) + "</h1></div><div id=\"list\"><dl><dt>正文</dt><dd><a href=\"" +
-         std::string(link) + "\">" + std::string(text) + "</a></dd></dl></div></body></html>";
+  return testing::TemplateIndexPage(title, {{std::string(link), std::string(text)}});
 }
 
 std::string TemplateChapter(std::string_view title) {
-  return "<html><head><meta charset=\"utf-8\"></head><body><div class=\"bookname\"><h1>" +
-         std::string(title) + "</h1></div><div id=\"content\">　　一。</div></body></html>";
+  return testing::TemplateChapterPage(title, "　　一。");
 }
 
 // Our own site's index: 12 latest-chapter links, then `link`.

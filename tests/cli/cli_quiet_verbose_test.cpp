@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/cli/run_cli.h"
+#include "tests/support/book_pages.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/socket.h"
 #include "tests/support/temp_folder.h"
@@ -18,12 +19,8 @@ using testing::RunCli;
 using testing::TempFolder;
 
 const std::string kIndex =
-    "<html><head><meta charset=\"utf-8\"></head><body><div id=\"info\"><h1>Book</h1></div>"
-    "<div id=\"list\"><dl><dt>正文</dt><dd><a href=\"1.html\">第一章</a></dd>"
-    "<dd><a href=\"2.html\">第二章</a></dd></dl></div></body></html>";
-const std::string kChapter =
-    "<html><head><meta charset=\"utf-8\"></head><body><div class=\"bookname\"><h1>第一章</h1>"
-    "</div><div id=\"content\">　　一。</div></body></html>";
+    testing::TemplateIndexPage("Book", {{"1.html", "第一章"}, {"2.html", "第二章"}});
+const std::string kChapter = testing::TemplateChapterPage("第一章", "　　一。");
 
 class CliQuietVerboseTest : public ::testing::Test {
  protected:

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/display_width.h"
+#include "tests/support/book_pages.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/temp_folder.h"
 
@@ -30,17 +31,15 @@ const std::vector<std::string> kChapters = {"第一章 初入仙门", "第二章
                                             "第四章 首富之路"};
 
 std::string Index() {
-  std::string links;
+  std::vector<testing::ListLink> links;
   for (std::size_t i = 0; i < kChapters.size(); ++i) {
-    links += "<dd><a href=\"" + std::to_string(i + 1) + ".html\">" + kChapters[i] + "</a></dd>";
+    links.push_back({std::to_string(i + 1) + ".html", kChapters[i]});
   }
-  return "<html><head><meta charset=\"utf-8\"></head><body><div id=\"info\"><h1>" + kTitle +
-         "</h1></div><div id=\"list\"><dl><dt>正文</dt>" + links + "</dl></div></body></html>";
+  return testing::TemplateIndexPage(kTitle, links);
 }
 
 std::string Chapter(const std::string& title) {
-  return "<html><head><meta charset=\"utf-8\"></head><body><div class=\"bookname\"><h1>" + title +
-         "</h1></div><div id=\"content\">　　正文。</div></body></html>";
+  return testing::TemplateChapterPage(title, "　　正文。");
 }
 
 // What the terminal was sent, cut into the lines drawn: at each line break, carriage return

@@ -20,6 +20,21 @@ std::string BookIndexPage(const std::string& title, const std::vector<std::strin
   return page;
 }
 
+std::string TemplateIndexPage(std::string_view title, const std::vector<ListLink>& links) {
+  std::string page = "<html><head><meta charset=\"utf-8\"></head><body><div id=\"info\"><h1>" +
+                     std::string(title) + "</h1></div><div id=\"list\"><dl><dt>正文</dt>";
+  for (const ListLink& link : links) {
+    page += "<dd><a href=\"" + link.href + "\">" + link.text + "</a></dd>";
+  }
+  return page + "</dl></div></body></html>";
+}
+
+std::string TemplateChapterPage(std::string_view title, std::string_view text) {
+  return "<html><head><meta charset=\"utf-8\"></head><body><div class=\"bookname\"><h1>" +
+         std::string(title) + "</h1></div><div id=\"content\">" + std::string(text) +
+         "</div></body></html>";
+}
+
 std::string ChapterPage(const std::string& title, const std::string& body) {
   return "<html>\r\n<body>\r\n<div class=\"bookname\"><h1>" + title +
          "</h1></div>\r\n<div id=\"content\"><script>readx();</script>\r\n" + body +

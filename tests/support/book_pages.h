@@ -18,6 +18,20 @@ class LoopbackServer;
 /// i + 1 and the book begins with entry 13.
 std::string BookIndexPage(const std::string& title, const std::vector<std::string>& links);
 
+/// A link of a chapter list: its address and its text.
+struct ListLink {
+  std::string href;
+  std::string text;
+};
+
+/// An index page of the common template in UTF-8, on one line: `title` in the info block, then
+/// the list under a "正文" heading with one "<dd>" entry per link.
+std::string TemplateIndexPage(std::string_view title, const std::vector<ListLink>& links);
+
+/// A chapter page of the common template in UTF-8, on one line: `title` in the "bookname" block,
+/// `text` as the content.
+std::string TemplateChapterPage(std::string_view title, std::string_view text);
+
 /// A chapter page: `title` between "<h1>" and "</h1>", `body` between the
 /// "<script>readx();</script>" and "<script>chaptererror();</script>" lines. The body marker's
 /// line end stays in front of the body, so a record of it reads title, "\r\n", "\n", body.
