@@ -55,6 +55,12 @@ enum class BookEncoding {
   kUtf8,     ///< keeps every character
 };
 
+/// The kind of book file a job writes.
+enum class BookFormat {
+  kTxt,   ///< one text file of records in `BookJob::encoding`
+  kEpub,  ///< an EPUB 3 book (UTF-8 XHTML chapters, contents, details, cover), "TITLE.epub"
+};
+
 /// Which rules read a book's pages.
 enum class SiteRulesChoice {
   kByAddress,  ///< our own site's markers for the site base's host and port; else a rule file
@@ -129,6 +135,8 @@ struct BookJob {
   std::chrono::milliseconds max_busy_time{std::chrono::minutes(3)};
   /// Chapter pages asked for at once (1 to 16); records still go in list order.
   int parallel_pages = 1;
+  /// The kind of book file; an EPUB is always UTF-8, whatever `encoding` says.
+  BookFormat format = BookFormat::kTxt;
   /// The encoding of the book file.
   BookEncoding encoding = BookEncoding::kGbk;
   /// false: `encoding` is only the default, and an update writes in the encoding that the older
