@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/fetch/url.h"
@@ -126,7 +127,8 @@ std::vector<std::string> TextLines(std::string_view text) {
       continue;
     }
     if (text[i] == '<' && StartsWithAsciiNoCase(text.substr(i), "<br")) {
-      const std::size_t end = text.find('>', i);
+      // "<br>", "<br/>", "<br />": a few blanks and a slash at most before the '>'.
+      const std::size_t end = text.substr(0, i + 8).find('>', i);
       const std::string_view inside =
           text.substr(i + 3, end == std::string_view::npos ? 0 : end - i - 3);
       if (end != std::string_view::npos && inside.find_first_not_of(" \t/") == inside.npos) {
@@ -229,27 +231,65 @@ std::vector<const HtmlNode*> ShownTextNodes(const HtmlNode* root) {
 // </span><a>NAME</a></p>" needs two steps.
 constexpr int kLabelLevels = 3;
 
-// The value of the first line under `container` that starts with one of `labels` and says one
-// ("作者：林间客", "作&nbsp;&nbsp;者：<a>林间客</a>"); "" when there is none.
-std::string LabelledValue(const HtmlNode* container, Labels labels) {
+// The first non-empty `line_value(element)` of the elements that may hold a line opened by one
+// of `labels` under `container`: the parents of the shown texts that hold a label's first
+// character, and up to two elements above them inside `container`. `seen` keeps each element
+// to one look, so that a long list under one parent is read once.
+template <typename LineValue>
+std::string FirstLineValue(const HtmlNode* container, Labels labels,
+                           std::unordered_set<const HtmlNode*>& seen, LineValue line_value) {
   for (const HtmlNode* text : ShownTextNodes(container)) {
     const std::string_view content = text->content == nullptr
                                          ? std::string_view()
-                                         : TrimBlanks(reinterpret_cast<const char*>(text->content));
-    const bool opens_label = std::any_of(labels.begin(), labels.end(), [&](std::string_view l) {
-      return content.starts_with(l.substr(0, CharLength(l)));
+                                         : reinterpret_cast<const char*>(text->content);
+    const bool holds_label = std::any_of(labels.begin(), labels.end(), [&](std::string_view l) {
+      return content.find(l.substr(0, CharLength(l))) != std::string_view::npos;
     });
-    if (!opens_label) continue;
+    if (!holds_label) continue;
     const HtmlNode* line = text->parent;
     for (int level = 0; level < kLabelLevels && line != nullptr && line->type == XML_ELEMENT_NODE &&
                         line != container->parent;
          ++level, line = line->parent) {
-      const std::string line_text = InlineText(line);
-      const std::optional<std::string_view> rest = AfterAnyLabel(line_text, labels);
-      if (!rest) continue;
-      std::string value = ShortValue(*rest);
+      if (!seen.insert(line).second) continue;
+      std::string value = line_value(line);
       if (!value.empty()) return value;
     }
+  }
+  return {};
+}
+
+// What follows the first of `labels` in `line` that opens it or follows a blank or a separator
+// ("作者：林间客 分类：都市 | 状态：连载" holds all three).
+std::optional<std::string_view> AfterLabelIn(std::string_view line, Labels labels) {
+  for (std::size_t i = 0; i < line.size(); i += CharLength(line.substr(i))) {
+    const std::string_view before = line.substr(0, i);
+    const bool at_word = before.empty() || before.ends_with(' ') || before.ends_with("|") ||
+                         before.ends_with("/") || before.ends_with("丨") ||
+                         before.ends_with("｜") ||
+                         std::any_of(std::begin(kWideBlanks), std::end(kWideBlanks),
+                                     [&](std::string_view b) { return before.ends_with(b); });
+    if (!at_word) continue;
+    if (std::optional<std::string_view> rest = AfterAnyLabel(line.substr(i), labels)) return rest;
+  }
+  return std::nullopt;
+}
+
+// The short value of the first line under the blocks that says one of `labels` ("作者：林间客",
+// "作&nbsp;&nbsp;者：<a>林间客</a>"); "" when there is none. In an info block a label may also
+// stand further on in a line; elsewhere in the body (a chapter list, a list of other books) it
+// must open the line.
+std::string FirstLabelledValue(const std::vector<HtmlNode*>& blocks, Labels labels) {
+  std::unordered_set<const HtmlNode*> seen;
+  for (const HtmlNode* block : blocks) {
+    const bool in_info_block = ElementName(block) != "body";
+    std::string value =
+        FirstLineValue(block, labels, seen, [labels, in_info_block](const HtmlNode* line) {
+          const std::string text = InlineText(line);
+          const std::optional<std::string_view> rest =
+              in_info_block ? AfterLabelIn(text, labels) : AfterAnyLabel(text, labels);
+          return rest ? ShortValue(*rest) : std::string();
+        });
+    if (!value.empty()) return value;
   }
   return {};
 }
@@ -271,14 +311,6 @@ std::vector<HtmlNode*> InfoBlocks(const HtmlDocument& doc) {
   return blocks;
 }
 
-std::string FirstLabelledValue(const std::vector<HtmlNode*>& blocks, Labels labels) {
-  for (const HtmlNode* block : blocks) {
-    std::string value = LabelledValue(block, labels);
-    if (!value.empty()) return value;
-  }
-  return {};
-}
-
 // The intro block's text: the template's #intro, else a block of class "intro" and the like,
 // else the info block's "简介：" line.
 std::string FamilyIntro(const HtmlDocument& doc, const std::vector<HtmlNode*>& blocks) {
@@ -291,15 +323,17 @@ std::string FamilyIntro(const HtmlDocument& doc, const std::vector<HtmlNode*>& b
     }
   }
   // The "简介：" line is the intro's first paragraph: no short value cut from it.
+  std::unordered_set<const HtmlNode*> seen;
   for (const HtmlNode* block : blocks) {
-    for (const HtmlNode* text : ShownTextNodes(block)) {
-      const HtmlNode* line = text->parent;
-      if (line == nullptr || line->type != XML_ELEMENT_NODE) continue;
+    std::string intro = FirstLineValue(block, kIntroLabels, seen, [](const HtmlNode* line) {
       const std::vector<std::string> lines = NodeLines(line);
-      if (lines.empty() || !AfterAnyLabel(lines.front(), kIntroLabels)) continue;
-      std::string intro = IntroText(lines);
-      if (!intro.empty()) return intro;
-    }
+      const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& text) {
+        return !TrimBlanks(text).empty();
+      });
+      if (first == lines.end() || !AfterAnyLabel(*first, kIntroLabels)) return std::string();
+      return IntroText(lines);
+    });
+    if (!intro.empty()) return intro;
   }
   return {};
 }
