@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/fetch/url.h"
+#include "engine/sites/element_walk.h"
 #include "engine/sites/site_rule_file.h"
 #include "text/ascii_case.h"
 
@@ -188,11 +189,10 @@ std::vector<std::string> LinesOfNodes(const std::vector<HtmlNode*>& nodes) {
   return lines;
 }
 
-// The `content` of the first meta tag named `key` (by property= or name=) that has one.
-std::optional<std::string> MetaContent(const HtmlDocument& doc, std::string_view key) {
-  const std::string name(key);
-  for (HtmlNode* meta :
-       doc.Nodes("//meta[@property='" + name + "' or @name='" + name + "'][@content]")) {
+// The `content` of the first of `metas` named `key` (by property= or name=) that has one.
+std::optional<std::string> MetaContent(const std::vector<HtmlNode*>& metas, std::string_view key) {
+  for (const HtmlNode* meta : metas) {
+    if (Attribute(meta, "property") != key && Attribute(meta, "name") != key) continue;
     std::optional<std::string> content = Attribute(meta, "content");
     if (content && !TrimBlanks(*content).empty()) return content;
   }
@@ -231,19 +231,21 @@ std::vector<const HtmlNode*> ShownTextNodes(const HtmlNode* root) {
 // </span><a>NAME</a></p>" needs two steps.
 constexpr int kLabelLevels = 3;
 
-// The first non-empty `line_value(element)` of the elements that may hold a line opened by one
-// of `labels` under `container`: the parents of the shown texts that hold a label's first
-// character, and up to two elements above them inside `container`. `seen` keeps each element
-// to one look, so that a long list under one parent is read once.
+// The first non-empty `line_value(element)` of the elements that may hold a line with one of
+// `labels` under `container`: the parents of the shown texts that hold a label's first character
+// (that open with it, when `opening` says a label opens its line), and up to two elements above
+// them inside `container`. `seen` keeps each element to one look, so that a long list under one
+// parent is read once.
 template <typename LineValue>
-std::string FirstLineValue(const HtmlNode* container, Labels labels,
+std::string FirstLineValue(const HtmlNode* container, Labels labels, bool opening,
                            std::unordered_set<const HtmlNode*>& seen, LineValue line_value) {
   for (const HtmlNode* text : ShownTextNodes(container)) {
     const std::string_view content = text->content == nullptr
                                          ? std::string_view()
-                                         : reinterpret_cast<const char*>(text->content);
+                                         : TrimBlanks(reinterpret_cast<const char*>(text->content));
     const bool holds_label = std::any_of(labels.begin(), labels.end(), [&](std::string_view l) {
-      return content.find(l.substr(0, CharLength(l))) != std::string_view::npos;
+      const std::string_view first = l.substr(0, CharLength(l));
+      return opening ? content.starts_with(first) : content.find(first) != std::string_view::npos;
     });
     if (!holds_label) continue;
     const HtmlNode* line = text->parent;
@@ -282,8 +284,8 @@ std::string FirstLabelledValue(const std::vector<HtmlNode*>& blocks, Labels labe
   std::unordered_set<const HtmlNode*> seen;
   for (const HtmlNode* block : blocks) {
     const bool in_info_block = ElementName(block) != "body";
-    std::string value =
-        FirstLineValue(block, labels, seen, [labels, in_info_block](const HtmlNode* line) {
+    std::string value = FirstLineValue(
+        block, labels, !in_info_block, seen, [labels, in_info_block](const HtmlNode* line) {
           const std::string text = InlineText(line);
           const std::optional<std::string_view> rest =
               in_info_block ? AfterLabelIn(text, labels) : AfterAnyLabel(text, labels);
@@ -294,38 +296,94 @@ std::string FirstLabelledValue(const std::vector<HtmlNode*>& blocks, Labels labe
   return {};
 }
 
-// Words of a class attribute, for XPath: elements with class `name` among their classes.
-std::string WithClass(std::string_view name) {
-  return "//*[contains(concat(' ', normalize-space(@class), ' '), ' " + std::string(name) + " ')]";
+// The value of attribute `attr` (entities decoded).
+std::string AttributeText(const xmlAttr* attr) {
+  xmlChar* value = xmlNodeListGetString(attr->doc, attr->children, 1);
+  std::string text(value == nullptr ? "" : reinterpret_cast<const char*>(value));
+  xmlFree(value);
+  return text;
+}
+
+bool IsClassBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// Whether `name` is one of the blank-separated words of a class attribute.
+bool HasClass(std::string_view classes, std::string_view name) {
+  std::size_t i = 0;
+  while (i < classes.size()) {
+    while (i < classes.size() && IsClassBlank(classes[i])) ++i;
+    std::size_t end = i;
+    while (end < classes.size() && !IsClassBlank(classes[end])) ++end;
+    if (end > i && classes.substr(i, end - i) == name) return true;
+    i = end;
+  }
+  return false;
+}
+
+// The blocks a page marks as holding some of the details, by id or class.
+struct BlockMarks {
+  std::span<const std::string_view> ids;
+  std::span<const std::string_view> classes;
+};
+
+// The info block of the template and of sites like it.
+constexpr std::string_view kInfoIds[] = {"info", "bookinfo", "book_info", "maininfo"};
+constexpr std::string_view kInfoClasses[] = {"bookinfo", "book-info", "book_info", "info"};
+// The intro block.
+constexpr std::string_view kIntroIds[] = {"intro", "bookintro", "book-intro", "intro_info"};
+constexpr std::string_view kIntroClasses[] = {"intro", "book-intro", "bookintro"};
+// The cover image's block (or the image itself).
+constexpr std::string_view kCoverIds[] = {"fmimg", "bookimg", "cover"};
+constexpr std::string_view kCoverClasses[] = {"cover", "book-img", "bookimg", "book-cover"};
+
+// The elements under `root` that `marks` names, best first: those with one of the ids in
+// document order, then those of each class in turn. One walk over the page, where an XPath
+// query per mark would walk it once each.
+std::vector<HtmlNode*> MarkedBlocks(HtmlNode* root, BlockMarks marks) {
+  std::vector<std::vector<HtmlNode*>> ranked(1 + marks.classes.size());
+  WalkElements(
+      root,
+      [&](HtmlNode* node) {
+        for (const xmlAttr* attr = node->properties; attr != nullptr; attr = attr->next) {
+          const std::string_view name = reinterpret_cast<const char*>(attr->name);
+          if (EqualsAsciiNoCase(name, "id")) {
+            const std::string id = AttributeText(attr);
+            if (std::find(marks.ids.begin(), marks.ids.end(), id) != marks.ids.end()) {
+              ranked[0].push_back(node);
+            }
+          } else if (EqualsAsciiNoCase(name, "class")) {
+            const std::string classes = AttributeText(attr);
+            for (std::size_t i = 0; i < marks.classes.size(); ++i) {
+              if (HasClass(classes, marks.classes[i])) ranked[1 + i].push_back(node);
+            }
+          }
+        }
+      },
+      [](HtmlNode*) {});
+  std::vector<HtmlNode*> blocks;
+  for (const std::vector<HtmlNode*>& rank : ranked)
+    blocks.insert(blocks.end(), rank.begin(), rank.end());
+  return blocks;
 }
 
 // The blocks a template's index page gives a book's details in, best first; the body last.
-std::vector<HtmlNode*> InfoBlocks(const HtmlDocument& doc) {
-  std::vector<HtmlNode*> blocks;
-  for (const std::string& xpath :
-       {std::string("//*[@id='info' or @id='bookinfo' or @id='book_info' or @id='maininfo']"),
-        WithClass("bookinfo"), WithClass("book-info"), WithClass("book_info"), WithClass("info"),
-        std::string("//body")}) {
-    for (HtmlNode* node : doc.Nodes(xpath)) blocks.push_back(node);
-  }
+std::vector<HtmlNode*> InfoBlocks(HtmlNode* root) {
+  std::vector<HtmlNode*> blocks = MarkedBlocks(root, {kInfoIds, kInfoClasses});
+  const std::vector<HtmlNode*> body = Elements(root, "body");
+  blocks.insert(blocks.end(), body.begin(), body.end());
   return blocks;
 }
 
 // The intro block's text: the template's #intro, else a block of class "intro" and the like,
 // else the info block's "简介：" line.
-std::string FamilyIntro(const HtmlDocument& doc, const std::vector<HtmlNode*>& blocks) {
-  for (const std::string& xpath :
-       {std::string("//*[@id='intro' or @id='bookintro' or @id='book-intro' or @id='intro_info']"),
-        WithClass("intro"), WithClass("book-intro"), WithClass("bookintro")}) {
-    for (HtmlNode* node : doc.Nodes(xpath)) {
-      std::string intro = IntroText(NodeLines(node));
-      if (!intro.empty()) return intro;
-    }
+std::string FamilyIntro(HtmlNode* root, const std::vector<HtmlNode*>& blocks) {
+  for (const HtmlNode* node : MarkedBlocks(root, {kIntroIds, kIntroClasses})) {
+    std::string intro = IntroText(NodeLines(node));
+    if (!intro.empty()) return intro;
   }
   // The "简介：" line is the intro's first paragraph: no short value cut from it.
   std::unordered_set<const HtmlNode*> seen;
   for (const HtmlNode* block : blocks) {
-    std::string intro = FirstLineValue(block, kIntroLabels, seen, [](const HtmlNode* line) {
+    std::string intro = FirstLineValue(block, kIntroLabels, true, seen, [](const HtmlNode* line) {
       const std::vector<std::string> lines = NodeLines(line);
       const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& text) {
         return !TrimBlanks(text).empty();
@@ -391,14 +449,10 @@ std::string CoverAddress(std::string_view page_url, std::string_view reference) 
 }
 
 // The cover the template's page shows: in #fmimg, or a block of class "cover", "book-img", ...
-std::string FamilyCover(const HtmlDocument& doc, std::string_view page_url) {
-  for (const std::string& xpath :
-       {std::string("//*[@id='fmimg' or @id='bookimg' or @id='cover']"), WithClass("cover"),
-        WithClass("book-img"), WithClass("bookimg"), WithClass("book-cover")}) {
-    for (HtmlNode* node : doc.Nodes(xpath)) {
-      std::string cover = CoverAddress(page_url, CoverSource(node));
-      if (!cover.empty()) return cover;
-    }
+std::string FamilyCover(HtmlNode* root, std::string_view page_url) {
+  for (const HtmlNode* node : MarkedBlocks(root, {kCoverIds, kCoverClasses})) {
+    std::string cover = CoverAddress(page_url, CoverSource(node));
+    if (!cover.empty()) return cover;
   }
   return {};
 }
@@ -407,8 +461,11 @@ std::string FamilyCover(const HtmlDocument& doc, std::string_view page_url) {
 
 BookDetails ReadFamilyDetails(const HtmlDocument& doc, std::string_view page_url) {
   BookDetails details;
-  const auto meta = [&doc](std::string_view key) { return MetaContent(doc, key); };
-  const std::vector<HtmlNode*> blocks = InfoBlocks(doc);
+  HtmlNode* const root = doc.Root();
+  if (root == nullptr) return details;
+  const std::vector<HtmlNode*> metas = Elements(root, "meta");
+  const auto meta = [&metas](std::string_view key) { return MetaContent(metas, key); };
+  const std::vector<HtmlNode*> blocks = InfoBlocks(root);
   if (std::optional<std::string> author = meta("og:novel:author")) {
     details.author = TrimBlanks(*author);
   } else {
@@ -417,11 +474,11 @@ BookDetails ReadFamilyDetails(const HtmlDocument& doc, std::string_view page_url
   if (std::optional<std::string> intro = meta("og:description")) {
     details.intro = IntroText(TextLines(*intro));
   }
-  if (details.intro.empty()) details.intro = FamilyIntro(doc, blocks);
+  if (details.intro.empty()) details.intro = FamilyIntro(root, blocks);
   if (std::optional<std::string> image = meta("og:image")) {
     details.cover_url = CoverAddress(page_url, *image);
   }
-  if (details.cover_url.empty()) details.cover_url = FamilyCover(doc, page_url);
+  if (details.cover_url.empty()) details.cover_url = FamilyCover(root, page_url);
   if (std::optional<std::string> category = meta("og:novel:category")) {
     details.category = TrimBlanks(*category);
   } else {
