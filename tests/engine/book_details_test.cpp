@@ -287,6 +287,8 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupCase{"OwnSiteChapter",
                    "&nbsp;&nbsp;&nbsp;&nbsp;第一段<br/><br/>&nbsp;&nbsp;&nbsp;&nbsp;第二段<br />",
                    "第一段\r\n第二段"},
+        MarkupCase{"OwnSiteChapterWithParagraph", "\r甲<br/>乙&nbsp;丙<br/>\r\n<p>丁</p>\r",
+                   "甲\r\n乙 丙\r\n丁"},
         MarkupCase{"EveryFormOfBreak", "a<br>b<BR>c<br/>d<Br />e</br>f<br\n/>g",
                    "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng"},
         MarkupCase{"ParagraphsAndDivs",
