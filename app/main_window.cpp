@@ -78,6 +78,7 @@ MainWindow::MainWindow(WindowOptions options, QWidget* parent)
   setFixedSize(kMainWindowOuterSize);
   m_saveFolder = ChosenSaveFolder();
   if (m_saveFolder.isEmpty()) m_saveFolder = QString::fromStdString(m_options.outputDirectory);
+  m_saveAsEpub = ChosenSaveAsEpub();
 
   m_urlEdit = new QLineEdit(ToQString(m_options.siteBaseUrl + design::kBookPathAtStart), this);
   m_urlEdit->setObjectName(QStringLiteral("编辑框1"));
@@ -162,6 +163,7 @@ void MainWindow::refitStatus() {
 BookJob MainWindow::makeJob() {
   WindowOptions options = m_options;
   options.outputDirectory = m_saveFolder.toStdString();
+  options.bookFormat = m_saveAsEpub ? BookFormat::kEpub : BookFormat::kTxt;
   // What the job's final line needs to know besides its parts; read and written on the UI
   // thread only.
   struct JobLine {
@@ -209,6 +211,12 @@ void MainWindow::chooseSaveFolder() {
   RememberSaveFolder(m_saveFolder);
 }
 
+void MainWindow::setSaveAsEpub(bool epub) {
+  m_saveAsEpub = epub;
+  // Not remembered when the settings cannot be written: the choice still holds in this window.
+  RememberSaveAsEpub(epub);
+}
+
 std::unique_ptr<QMenu> MainWindow::makeContextMenu() {
   auto menu = std::make_unique<QMenu>(this);
   menu->addAction(QString::fromUtf8(design::kChooseFolderCaption), this,
@@ -222,6 +230,11 @@ std::unique_ptr<QMenu> MainWindow::makeContextMenu() {
   QAction* openBook = menu->addAction(QString::fromUtf8(design::kOpenBookCaption), this,
                                       [open, book] { open(OpenTarget::kFile, book); });
   openBook->setEnabled(!book.empty());
+  menu->addSeparator();
+  QAction* epub = menu->addAction(QString::fromUtf8(design::kSaveAsEpubCaption));
+  epub->setCheckable(true);
+  epub->setChecked(m_saveAsEpub);
+  connect(epub, &QAction::toggled, this, [this](bool checked) { setSaveAsEpub(checked); });
   return menu;
 }
 

@@ -56,9 +56,16 @@ class MainWindow : public QWidget {
   /// Asks for a folder (the options' chooser) and, when one is chosen, makes it the save folder
   /// and remembers it for later runs.
   void chooseSaveFolder();
+  /// Whether new books are EPUB books ("TITLE.epub"): the user's remembered choice, else false.
+  bool saveAsEpub() const { return m_saveAsEpub; }
+  /// Makes new books EPUB books (`epub`) or text files, and remembers it for later runs; a job
+  /// already made keeps its kind.
+  void setSaveAsEpub(bool epub);
   /// The context menu of the background and the status line: choose the save folder, open the
   /// shown line's folder (the save folder while no book is shown), open the shown line's book
-  /// (enabled only on a final line with a book file). The caller shows and deletes it.
+  /// (enabled only on a final line with a book file: a text file or an EPUB, as the job wrote
+  /// it), then after a separator the checkable "保存为 EPUB" (setSaveAsEpub). The caller shows
+  /// and deletes it.
   std::unique_ptr<QMenu> makeContextMenu();
 
   QLineEdit* urlEdit() const { return m_urlEdit; }
@@ -83,6 +90,7 @@ class MainWindow : public QWidget {
 
   WindowOptions m_options;
   QString m_saveFolder;
+  bool m_saveAsEpub = false;
   ShownStatus m_shown;
   QLineEdit* m_urlEdit = nullptr;
   QPushButton* m_downloadButton = nullptr;

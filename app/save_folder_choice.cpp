@@ -11,6 +11,7 @@ namespace cuijian {
 namespace {
 
 constexpr char kKey[] = "saveFolder";
+constexpr char kEpubKey[] = "saveAsEpub";
 
 }  // namespace
 
@@ -22,6 +23,18 @@ QString ChosenSaveFolder() {
 bool RememberSaveFolder(const QString& folder) {
   QSettings settings(QStringLiteral("cuijian"), QStringLiteral("cuijian"));
   settings.setValue(QLatin1String(kKey), folder);
+  settings.sync();
+  return settings.status() == QSettings::NoError;
+}
+
+bool ChosenSaveAsEpub() {
+  QSettings settings(QStringLiteral("cuijian"), QStringLiteral("cuijian"));
+  return settings.value(QLatin1String(kEpubKey), false).toBool();
+}
+
+bool RememberSaveAsEpub(bool epub) {
+  QSettings settings(QStringLiteral("cuijian"), QStringLiteral("cuijian"));
+  settings.setValue(QLatin1String(kEpubKey), epub);
   settings.sync();
   return settings.status() == QSettings::NoError;
 }

@@ -44,6 +44,8 @@ inline constexpr char kLinkCaption[] = "翠简官网";
 inline constexpr char kChooseFolderCaption[] = "选择保存文件夹…";
 inline constexpr char kOpenFolderCaption[] = "打开保存文件夹";
 inline constexpr char kOpenBookCaption[] = "打开这本书";
+/// The menu's checkable item, after a separator: the next books are EPUB books ("TITLE.epub").
+inline constexpr char kSaveAsEpubCaption[] = "保存为 EPUB";
 /// The title of the dialog that asks for the save folder.
 inline constexpr char kChooseFolderTitle[] = "选择保存文件夹";
 

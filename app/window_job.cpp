@@ -53,6 +53,7 @@ BookJob WindowJob(const WindowOptions& options, std::string* skippedRuleFile) {
   job.rule_files = std::move(rules.rules);
   job.output_directory = filled.outputDirectory;
   MakeFolder(job.output_directory);
+  job.format = filled.bookFormat;
   // A second press for a book of another site fetches only what the book lacks; the engine keeps
   // writing our own site's books anew.
   job.update_kept_books = true;

@@ -36,6 +36,8 @@ struct WindowOptions {
   PathOpener openPath;
   /// Asks for the save folder; empty means the platform's folder dialog.
   FolderChooser chooseFolder;
+  /// The kind of book file the jobs write: the window's "保存为 EPUB" choice.
+  BookFormat bookFormat = BookFormat::kTxt;
 };
 
 /// `options` with the empty site and folder replaced by their defaults. Never fails.
@@ -46,8 +48,9 @@ WindowOptions WithDefaults(WindowOptions options);
 /// missing, so that a default folder not yet there works) and the user's site rule files, read
 /// anew for each job so that an edited file counts at once. A rule file with a mistake is left
 /// out and the others kept; `skippedRuleFile` (when given) gets the first such file as
-/// "FILE:LINE", or "" when every file was read. A book that the window already holds with its
-/// state is updated (update_kept_books). Never fails.
+/// "FILE:LINE", or "" when every file was read. It writes the options' book format; a book that
+/// the window already holds in that format with its state is updated (update_kept_books). Never
+/// fails.
 BookJob WindowJob(const WindowOptions& options, std::string* skippedRuleFile = nullptr);
 
 /// The skipped rule file that the final line of a book at `indexUrl` (as typed) names, for a

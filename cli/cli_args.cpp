@@ -14,6 +14,14 @@ void SplitOption(std::string_view arg, std::string_view& name,
   if (equals != std::string_view::npos) value = arg.substr(equals + 1);
 }
 
+std::string Lowered(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
 ParsedCli UsageError(std::string error) {
   ParsedCli parsed;
   parsed.command = CliCommand::kUsageError;
@@ -29,7 +37,8 @@ std::string CliUsage() {
   std::string usage =
       Tr("usage: cuijian-cli [OPTIONS] INDEX_URL\n"
          "Downloads the book whose chapter index is at INDEX_URL into DIR/<book "
-         "title>.txt\n");
+         "title>.txt\n"
+         "(DIR/<book title>.epub with --format epub)\n");
   for (
       const char* option : {
           TrNoop(
@@ -41,6 +50,9 @@ std::string CliUsage() {
               "  --rules R        read the pages with our own site's rules (own), the common site\n"
               "                   template's (family) or a site rule file (FILE); default: by the\n"
               "                   address\n"),
+          TrNoop("  --format F       the book file's kind: txt (default) or epub, in any case; an "
+                 "EPUB is\n"
+                 "                   always UTF-8\n"),
           TrNoop(
               "  --encoding E     the book file's encoding: gbk (default, also cp936), gb18030 or\n"
               "                   utf-8 (also utf8), in any case\n"),
@@ -74,13 +86,17 @@ std::string CliUsage() {
 }
 
 std::optional<std::string> BookEncodingName(std::string_view name) {
-  std::string lower(name);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string lower = Lowered(name);
   if (lower == "gbk" || lower == "cp936") return "gbk";
   if (lower == "gb18030") return "gb18030";
   if (lower == "utf-8" || lower == "utf8") return "utf-8";
+  return std::nullopt;
+}
+
+std::optional<BookFormat> BookFormatNamed(std::string_view name) {
+  const std::string lower = Lowered(name);
+  if (lower == "txt") return BookFormat::kTxt;
+  if (lower == "epub") return BookFormat::kEpub;
   return std::nullopt;
 }
 
@@ -121,7 +137,7 @@ ParsedCli ParseCliArgs(const std::vector<std::string_view>& args) {
       continue;
     }
     if (name != "--site-base" && name != "--dir" && name != "--rules" && name != "--encoding" &&
-        name != "--jobs" && name != "--sample") {
+        name != "--format" && name != "--jobs" && name != "--sample") {
       return UsageError(Filled(Tr("unknown option {}"), {arg}));
     }
     if (!value) {
@@ -138,6 +154,10 @@ ParsedCli ParseCliArgs(const std::vector<std::string_view>& args) {
       if (!parsed.options.encoding) {
         return UsageError(Tr("--encoding takes gbk, gb18030 or utf-8"));
       }
+    } else if (name == "--format") {
+      const std::optional<BookFormat> format = BookFormatNamed(*value);
+      if (!format) return UsageError(Tr("--format takes txt or epub"));
+      parsed.options.format = *format;
     } else if (name == "--sample") {
       const bool digits =
           value->size() <= 6 && value->find_first_not_of("0123456789") == std::string_view::npos;
@@ -156,6 +176,9 @@ ParsedCli ParseCliArgs(const std::vector<std::string_view>& args) {
   }
   if (parsed.options.sample && parsed.options.list) {
     return UsageError(Tr("--list and --sample cannot be combined"));
+  }
+  if (parsed.options.format == BookFormat::kEpub && parsed.options.encoding) {
+    return UsageError(Tr("an EPUB is always UTF-8; --encoding applies to TXT only"));
   }
   if (parsed.options.quiet && parsed.options.verbose) {
     return UsageError(Tr("--quiet and --verbose cannot be combined"));

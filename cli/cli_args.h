@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/job/download_book.h"
+
 namespace cuijian {
 
 /// What the command line asks for.
@@ -27,6 +29,8 @@ struct CliOptions {
   /// The book file's encoding, by its usual name: "gbk", "gb18030" or "utf-8"; unset: "gbk", or
   /// for an update the book's own.
   std::optional<std::string> encoding;
+  /// The kind of book file: "TITLE.txt" in `encoding`, or "TITLE.epub" (always UTF-8).
+  BookFormat format = BookFormat::kTxt;
   /// Chapter pages asked for at once, 1 to 16.
   int jobs = 1;
   /// Print only failures: no status lines on standard output.
@@ -57,15 +61,19 @@ std::string CliUsage();
 /// with the aliases "cp936", "utf8"; nullopt for a name of no encoding a book file can have.
 std::optional<std::string> BookEncodingName(std::string_view name);
 
+/// The book format `name` names, matched without case: "txt" or "epub"; nullopt for any other.
+std::optional<BookFormat> BookFormatNamed(std::string_view name);
+
 /// "cuijian-cli X.Y.Z" and a line break.
 std::string CliVersion();
 
 /// Parses the arguments after the program name: "[--site-base URL] [--dir DIR] [--rules R]
-/// [--encoding E] [--jobs N] [--update] [--quiet | --verbose] [--list | --sample N] INDEX_URL",
-/// "--name=value" allowed, "--help"/"-h" anywhere wins, then "--version", "--" ends the options;
-/// kUsageError with a reason (in the user's language) for an unknown option, a missing or wrong
-/// value, options that exclude each other, not exactly one INDEX_URL, an empty one, or one that
-/// is no address but a book's name (IsAddressText), as book names cannot be searched yet.
+/// [--format F] [--encoding E] [--jobs N] [--update] [--quiet | --verbose] [--list | --sample N]
+/// INDEX_URL", "--name=value" allowed, "--help"/"-h" anywhere wins, then "--version", "--" ends
+/// the options; kUsageError with a reason (in the user's language) for an unknown option, a
+/// missing or wrong value, options that exclude each other (--encoding with an EPUB among them),
+/// not exactly one INDEX_URL, an empty one, or one that is no address but a book's name
+/// (IsAddressText), as book names cannot be searched yet.
 ParsedCli ParseCliArgs(const std::vector<std::string_view>& args);
 
 }  // namespace cuijian

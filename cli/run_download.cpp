@@ -199,16 +199,22 @@ bool MakeFolder(const std::string& directory, std::ostream& err) {
 
 }  // namespace
 
-int RunDownload(const CliOptions& options, std::ostream& out, bool out_is_terminal,
-                std::ostream& err, JobStop* stop) {
+BookJob CliJob(const CliOptions& options) {
   BookJob job;
-  job.ReadBookUrl = [&options] { return options.index_url; };
+  job.ReadBookUrl = [url = options.index_url] { return url; };
   job.site_base_url = options.site_base ? *options.site_base : Cp936ToUtf8(SiteBaseUrl());
   job.output_directory = options.output_directory;
+  job.format = options.format;
   job.encoding = EncodingOf(options.encoding.value_or("gbk"));
   job.encoding_chosen = options.encoding.has_value();
   job.parallel_pages = options.jobs;
   job.update = options.update;
+  return job;
+}
+
+int RunDownload(const CliOptions& options, std::ostream& out, bool out_is_terminal,
+                std::ostream& err, JobStop* stop) {
+  BookJob job = CliJob(options);
   job.stop = stop;
   if (!ChooseRules(options, job, err)) return 2;
   StatusOutput status(out, out_is_terminal, options.quiet,

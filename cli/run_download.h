@@ -7,6 +7,11 @@
 
 namespace cuijian {
 
+/// The job `options` ask for: the address, the site base, the folder, the book's format and
+/// encoding, the pages at once and the update, with no rules, stop or callbacks but ReadBookUrl.
+/// Never fails.
+BookJob CliJob(const CliOptions& options);
+
 /// Runs one download as `options` say and writes every status line to `out` in UTF-8, one per
 /// line; on a terminal the progress lines are redrawn in place, fitted to its width, and the last
 /// line stays; `quiet`: none at all. The output folder is made first when missing. Each problem

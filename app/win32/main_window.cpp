@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
@@ -115,8 +116,10 @@ std::unique_ptr<MainWindow> MainWindow::create(WindowOptions options, WindowDesk
   if (desktop.settingsFile.empty()) desktop.settingsFile = UserSettingsFile();
   if (!desktop.chooseFromMenu) desktop.chooseFromMenu = ChooseFromPopupMenu;
   if (!options.openPath) options.openPath = OpenWithShell;
-  const std::string chosen = ReadSettings(desktop.settingsFile)[kSaveFolderSetting];
+  std::map<std::string, std::string> settings = ReadSettings(desktop.settingsFile);
+  const std::string chosen = settings[kSaveFolderSetting];
   if (!chosen.empty()) options.outputDirectory = chosen;
+  if (settings[kSaveAsEpubSetting] == "1") options.bookFormat = BookFormat::kEpub;
   std::unique_ptr<MainWindow> window(new (std::nothrow)
                                          MainWindow(std::move(options), std::move(desktop)));
   if (!window || !window->createWindowAndControls(GetModuleHandleW(nullptr))) return nullptr;
@@ -256,7 +259,7 @@ void MainWindow::showContextMenu(HWND source, LPARAM where) {
   // The line shown when the menu opened, whatever jobs show while it is open.
   const std::string book = m_statusLine.shown().finishedBook();
   const std::string folder = m_statusLine.shown().folder(m_options.outputDirectory);
-  const OwnedMenu menu = MakeSaveMenu(!book.empty());
+  const OwnedMenu menu = MakeSaveMenu(!book.empty(), saveAsEpub());
   if (!menu) return;
   const auto command =
       static_cast<SaveMenuCommand>(m_desktop.chooseFromMenu(menu.get(), m_window, at));
@@ -277,6 +280,14 @@ void MainWindow::showContextMenu(HWND source, LPARAM where) {
     case SaveMenuCommand::kOpenBook:
       if (!book.empty()) m_options.openPath(OpenTarget::kFile, book);
       return;
+    case SaveMenuCommand::kSaveAsEpub: {
+      // Jobs already made keep their kind; the next ones take the new one.
+      const bool epub = !saveAsEpub();
+      m_options.bookFormat = epub ? BookFormat::kEpub : BookFormat::kTxt;
+      // Not remembered when the file cannot be written: the choice still holds in this window.
+      WriteSetting(m_desktop.settingsFile, kSaveAsEpubSetting, epub ? "1" : "0");
+      return;
+    }
     case SaveMenuCommand::kNone:
       return;
   }

@@ -17,8 +17,8 @@ namespace cuijian::win32 {
 /// What the Windows window asks of the desktop besides WindowOptions' ways, each replaceable for
 /// tests.
 struct WindowDesktop {
-  /// The file that remembers the user's folder for books (wide path); empty means
-  /// UserSettingsFile().
+  /// The file that remembers the user's choices, the folder for books and EPUB books (wide path);
+  /// empty means UserSettingsFile().
   std::wstring settingsFile;
   /// Shows the context menu; empty means ChooseFromPopupMenu.
   MenuChooser chooseFromMenu;
@@ -33,8 +33,9 @@ class MainWindow {
  public:
   /// Creates the window, hidden, with its five controls for `options` (defaults filled in: the
   /// shell opens paths, the system's folder box asks for the folder) and `desktop`; books go to
-  /// the folder the settings file remembers, else to `options.outputDirectory`. nullptr when the
-  /// system refuses the window or any control.
+  /// the folder the settings file remembers, else to `options.outputDirectory`, as EPUB books when
+  /// the settings file says so ("保存为 EPUB"). nullptr when the system refuses the window or any
+  /// control.
   static std::unique_ptr<MainWindow> create(WindowOptions options, WindowDesktop desktop = {});
 
   /// Destroys the window if it still exists; a window destroyed this way does not end the loop.
@@ -67,6 +68,8 @@ class MainWindow {
 
   /// The folder books are saved in now (UTF-8).
   const std::string& saveFolder() const { return m_options.outputDirectory; }
+  /// Whether new books are EPUB books ("TITLE.epub"), as the menu's "保存为 EPUB" says.
+  bool saveAsEpub() const { return m_options.bookFormat == BookFormat::kEpub; }
   /// The status line's tooltip control; nullptr when none could be made.
   HWND statusTip() const { return m_statusLine.tip(); }
 

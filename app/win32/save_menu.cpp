@@ -8,20 +8,25 @@
 namespace cuijian::win32 {
 namespace {
 
-bool Append(HMENU menu, SaveMenuCommand command, const char* caption, bool enabled) {
+bool Append(HMENU menu, SaveMenuCommand command, const char* caption, bool enabled,
+            bool checked = false) {
   const std::wstring text = WideFromUtf8(caption).value_or(std::wstring());
-  return AppendMenuW(menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED),
-                     static_cast<UINT_PTR>(command), text.c_str()) != 0;
+  const UINT flags =
+      MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED) | (checked ? MF_CHECKED : MF_UNCHECKED);
+  return AppendMenuW(menu, flags, static_cast<UINT_PTR>(command), text.c_str()) != 0;
 }
 
 }  // namespace
 
-OwnedMenu MakeSaveMenu(bool book_shown) {
+OwnedMenu MakeSaveMenu(bool book_shown, bool save_as_epub) {
   OwnedMenu menu(CreatePopupMenu());
   if (!menu) return nullptr;
   if (!Append(menu.get(), SaveMenuCommand::kChooseFolder, design::kChooseFolderCaption, true) ||
       !Append(menu.get(), SaveMenuCommand::kOpenFolder, design::kOpenFolderCaption, true) ||
-      !Append(menu.get(), SaveMenuCommand::kOpenBook, design::kOpenBookCaption, book_shown)) {
+      !Append(menu.get(), SaveMenuCommand::kOpenBook, design::kOpenBookCaption, book_shown) ||
+      AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr) == 0 ||
+      !Append(menu.get(), SaveMenuCommand::kSaveAsEpub, design::kSaveAsEpubCaption, true,
+              save_as_epub)) {
     return nullptr;
   }
   return menu;

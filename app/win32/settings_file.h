@@ -29,5 +29,7 @@ std::wstring UserSettingsFile();
 
 /// The setting that holds the folder the user chose for books (UTF-8 path).
 inline constexpr char kSaveFolderSetting[] = "save_folder";
+/// The setting that says whether new books are EPUB books: "1" yes, anything else no.
+inline constexpr char kSaveAsEpubSetting[] = "save_as_epub";
 
 }  // namespace cuijian::win32

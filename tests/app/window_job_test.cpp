@@ -80,6 +80,18 @@ TEST(WindowJob, UpdatesKeptBooksAndMakesAMissingFolder) {
   EXPECT_TRUE(QDir(QString::fromStdString(out.Child("书/新的"))).exists());
 }
 
+TEST(WindowJob, WritesTheBookFormatTheWindowChose) {
+  RuleFolderScope rules;
+  testing::TempFolder out;
+  WindowOptions options;
+  options.outputDirectory = out.path();
+  EXPECT_EQ(WindowJob(options).format, BookFormat::kTxt) << "text files unless asked";
+  options.bookFormat = BookFormat::kEpub;
+  const BookJob epub = WindowJob(options);
+  EXPECT_EQ(epub.format, BookFormat::kEpub);
+  EXPECT_TRUE(epub.update_kept_books) << "a second press updates an EPUB too";
+}
+
 TEST(SkippedRuleFileFor, NamesTheFileOnlyForAnotherSitesBook) {
   const std::string site = "http://own.example:8080";
   const struct {
@@ -114,6 +126,8 @@ TEST(ShownStatus, ActsOnTheBookOfAFinishedLineOnly) {
   at_root.book_path = "/书.txt";
   StatusParts on_windows = done;
   on_windows.book_path = "D:\\书.txt";
+  StatusParts epub = done;
+  epub.book_path = "/home/r/books/书.epub";
   const struct {
     const char* name;
     StatusParts parts;
@@ -125,6 +139,7 @@ TEST(ShownStatus, ActsOnTheBookOfAFinishedLineOnly) {
       {"a final line without a book file", no_file, "", "/save"},
       {"a book at the root", at_root, "/书.txt", "/"},
       {"a book at a drive's root", on_windows, "D:\\书.txt", "D:\\"},
+      {"an EPUB book", epub, "/home/r/books/书.epub", "/home/r/books"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,10 +1,11 @@
-// The window's save folder and its context menu: the remembered choice, and the shown line's book
-// opened through the opener seam.
+// The window's save folder and its context menu: the remembered choices (the folder, EPUB books),
+// and the shown line's book opened through the opener seam.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSettings>
@@ -147,7 +148,7 @@ TEST_F(WindowMenuTest, TheMenuAndAClickActOnTheShownLinesBook) {
     ShowLine(step.job, step.line);
     opened.clear();
     auto menu = window->makeContextMenu();
-    ASSERT_EQ(menu->actions().size(), 3);
+    ASSERT_EQ(menu->actions().size(), 5) << "three commands, a separator, the EPUB choice";
     QAction* folder = Action(*menu, "打开保存文件夹");
     QAction* book = Action(*menu, "打开这本书");
     ASSERT_NE(folder, nullptr);
@@ -158,6 +159,68 @@ TEST_F(WindowMenuTest, TheMenuAndAClickActOnTheShownLinesBook) {
     QTest::mouseClick(window->statusLabel(), Qt::LeftButton);
     EXPECT_EQ(opened, step.expected);
   }
+}
+
+TEST_F(WindowMenuTest, TheEpubChoiceIsACheckableItemRememberedForTheNextWindow) {
+  const std::string save = temp.path().toStdString();
+  const QString settings_file =
+      QSettings(QStringLiteral("cuijian"), QStringLiteral("cuijian")).fileName();
+  ASSERT_TRUE(settings_file.startsWith(QDir::tempPath())) << "the test's own settings folder";
+  {
+    auto window = Make(save);
+    EXPECT_FALSE(window->saveAsEpub()) << "text files until the user asks";
+    EXPECT_EQ(window->makeJob().format, BookFormat::kTxt);
+    const BookJob made_before = window->makeJob();
+    auto menu = window->makeContextMenu();
+    QAction* epub = Action(*menu, "保存为 EPUB");
+    ASSERT_NE(epub, nullptr);
+    EXPECT_TRUE(epub->isCheckable());
+    EXPECT_FALSE(epub->isChecked());
+    EXPECT_TRUE(epub->isEnabled());
+    epub->trigger();
+    EXPECT_TRUE(epub->isChecked());
+    EXPECT_TRUE(window->saveAsEpub());
+    EXPECT_EQ(window->makeJob().format, BookFormat::kEpub);
+    EXPECT_EQ(window->makeJob().output_directory, save) << "the folder stays";
+    EXPECT_EQ(made_before.format, BookFormat::kTxt) << "a job already made keeps its kind";
+  }
+  {
+    auto again = Make(save);
+    EXPECT_TRUE(again->saveAsEpub()) << "a new window, as after a restart";
+    EXPECT_EQ(again->makeJob().format, BookFormat::kEpub);
+    auto menu = again->makeContextMenu();
+    QAction* epub = Action(*menu, "保存为 EPUB");
+    ASSERT_NE(epub, nullptr);
+    EXPECT_TRUE(epub->isChecked()) << "the menu shows the choice";
+    epub->trigger();
+    EXPECT_FALSE(again->saveAsEpub());
+    EXPECT_EQ(again->makeJob().format, BookFormat::kTxt);
+  }
+  auto third = Make(save);
+  EXPECT_FALSE(third->saveAsEpub()) << "unchecking is remembered too";
+  EXPECT_EQ(third->saveFolder().toStdString(), save) << "no folder was chosen";
+}
+
+// The window opens the book its job wrote: with EPUB chosen, the job writes and names TITLE.epub,
+// and the menu and a click open that file, not a text file of the same title.
+TEST_F(WindowMenuTest, AnEpubJobsBookIsTheOneOpened) {
+  const std::string save = temp.path().toStdString();
+  auto window = Make(save);
+  window->setSaveAsEpub(true);
+  window->showCentred();
+  // The job's final line names its book as the engine names it: by the format asked for.
+  const BookJob job = window->makeJob();
+  const std::string book =
+      job.output_directory + (job.format == BookFormat::kEpub ? "/某书.epub" : "/某书.txt");
+  ShowLine(job, FinalLine("某书", "=> 下载完成", BookOutcome::kComplete, "", book));
+  auto menu = window->makeContextMenu();
+  QAction* open_book = Action(*menu, "打开这本书");
+  ASSERT_NE(open_book, nullptr);
+  ASSERT_TRUE(open_book->isEnabled());
+  open_book->trigger();
+  QTest::mouseClick(window->statusLabel(), Qt::LeftButton);
+  EXPECT_EQ(opened, (std::vector<Opened>{{OpenTarget::kFile, save + "/某书.epub"},
+                                         {OpenTarget::kFileInFolder, save + "/某书.epub"}}));
 }
 
 // Shows the context menu for a right click on `target` and reports the popup's action texts,
@@ -185,7 +248,7 @@ TEST_F(WindowMenuTest, ARightClickOnTheBackgroundOrTheStatusLineOpensTheWindowsM
   window->showCentred();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   const QStringList ours{QStringLiteral("选择保存文件夹…"), QStringLiteral("打开保存文件夹"),
-                         QStringLiteral("打开这本书")};
+                         QStringLiteral("打开这本书"), QString(), QStringLiteral("保存为 EPUB")};
   EXPECT_EQ(RightClickMenu(window->statusLabel()), ours);
   EXPECT_EQ(RightClickMenu(window.get()), ours);
   const QStringList edit_menu = RightClickMenu(window->urlEdit());

@@ -18,6 +18,7 @@ struct ArgsCase {
   std::string index_url;
   std::optional<std::string> site_base;
   std::string output_directory;
+  BookFormat format = BookFormat::kTxt;
 };
 
 // Test listings show the case's name rather than its bytes.
@@ -38,12 +39,14 @@ TEST_P(CliArgsTest, Parses) {
   EXPECT_EQ(parsed.options.index_url, c.index_url);
   EXPECT_EQ(parsed.options.site_base, c.site_base);
   EXPECT_EQ(parsed.options.output_directory, c.output_directory);
+  EXPECT_EQ(parsed.options.format, c.format);
 }
 
 const char kUrl[] = "http://127.0.0.1:8080/43_43821/";
 constexpr CliCommand kRun = CliCommand::kRun;
 constexpr CliCommand kHelp = CliCommand::kHelp;
 constexpr CliCommand kError = CliCommand::kUsageError;
+constexpr BookFormat kEpub = BookFormat::kEpub;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CliArgsTest,
@@ -95,7 +98,50 @@ INSTANTIATE_TEST_SUITE_P(
                  std::nullopt,
                  "."},
         ArgsCase{"QuietTakesNoValue", {"--quiet=1", kUrl}, kError, "", std::nullopt, "."},
-        ArgsCase{"UnknownEncoding", {"--encoding", "latin1", kUrl}, kError, "", std::nullopt, "."}),
+        ArgsCase{"UnknownEncoding", {"--encoding", "latin1", kUrl}, kError, "", std::nullopt, "."},
+        ArgsCase{"FormatEpub", {"--format", "epub", kUrl}, kRun, kUrl, std::nullopt, ".", kEpub},
+        ArgsCase{"FormatWithEqualsInAnyCase",
+                 {kUrl, "--format=EPub"},
+                 kRun,
+                 kUrl,
+                 std::nullopt,
+                 ".",
+                 kEpub},
+        ArgsCase{"LastFormatWins",
+                 {"--format", "epub", "--format", "TXT", kUrl},
+                 kRun,
+                 kUrl,
+                 std::nullopt,
+                 "."},
+        ArgsCase{"UnknownFormat", {"--format", "pdf", kUrl}, kError, "", std::nullopt, "."},
+        ArgsCase{"FormatNeedsAValue", {kUrl, "--format"}, kError, "", std::nullopt, "."},
+        ArgsCase{"EmptyFormat", {"--format=", kUrl}, kError, "", std::nullopt, "."},
+        // An EPUB is always UTF-8: an encoding beside it is a mistake, even the one it has.
+        ArgsCase{"EncodingWithEpub",
+                 {"--encoding", "utf-8", "--format", "epub", kUrl},
+                 kError,
+                 "",
+                 std::nullopt,
+                 "."},
+        ArgsCase{"EpubBeforeEncoding",
+                 {"--format=epub", kUrl, "--encoding=gbk"},
+                 kError,
+                 "",
+                 std::nullopt,
+                 "."},
+        ArgsCase{"EncodingWithTxt",
+                 {"--format", "txt", "--encoding", "gb18030", kUrl},
+                 kRun,
+                 kUrl,
+                 std::nullopt,
+                 "."},
+        ArgsCase{"UpdateWithEpub",
+                 {"--update", "--format", "epub", kUrl},
+                 kRun,
+                 kUrl,
+                 std::nullopt,
+                 ".",
+                 kEpub}),
     [](const ::testing::TestParamInfo<ArgsCase>& info) { return std::string(info.param.name); });
 
 // --encoding takes the usual names and aliases in any case, and keeps the usual name.
@@ -120,6 +166,35 @@ TEST(CliArgsEncodingTest, NamesAndAliasesInAnyCase) {
   }
 }
 
+// --format takes the two kinds of book file by name in any case; nothing else.
+TEST(CliArgsFormatTest, NamesInAnyCase) {
+  struct Case {
+    std::string_view given;
+    std::optional<BookFormat> format;
+  };
+  const std::vector<Case> cases = {
+      {"txt", BookFormat::kTxt},   {"TXT", BookFormat::kTxt},   {"epub", BookFormat::kEpub},
+      {"EPUB", BookFormat::kEpub}, {"ePub", BookFormat::kEpub}, {"epub3", std::nullopt},
+      {".epub", std::nullopt},     {"text", std::nullopt},      {"utf-8", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BookFormatNamed(c.given), c.format) << c.given;
+    const ParsedCli parsed = ParseCliArgs({"--format", c.given, kUrl});
+    EXPECT_EQ(parsed.command, c.format ? kRun : kError) << c.given;
+    if (c.format) {
+      EXPECT_EQ(parsed.options.format, c.format) << c.given;
+    }
+  }
+}
+
+// The two usage errors of --format say what is wrong, not merely that something is.
+TEST(CliArgsFormatTest, UsageErrorsSayWhy) {
+  const ParsedCli unknown = ParseCliArgs({"--format", "pdf", kUrl});
+  EXPECT_EQ(unknown.error, "--format takes txt or epub");
+  const ParsedCli encoding = ParseCliArgs({"--encoding", "utf8", "--format", "epub", kUrl});
+  EXPECT_EQ(encoding.error, "an EPUB is always UTF-8; --encoding applies to TXT only");
+}
+
 TEST(CliArgsFlagsTest, QuietAndVerbose) {
   EXPECT_TRUE(ParseCliArgs({"--quiet", kUrl}).options.quiet);
   EXPECT_FALSE(ParseCliArgs({"--quiet", kUrl}).options.verbose);
@@ -131,7 +206,7 @@ TEST(CliArgsFlagsTest, QuietAndVerbose) {
 TEST(CliUsageTest, NamesEveryOption) {
   const std::string usage = CliUsage();
   for (const char* part : {"--site-base URL", "--dir DIR", "INDEX_URL", "--help", "--quiet",
-                           "--verbose", "cp936", "utf8"}) {
+                           "--verbose", "cp936", "utf8", "--format F", "epub", ".epub"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
   EXPECT_EQ(usage.back(), '\n');

@@ -32,7 +32,12 @@ TEST(CliMainTest, VersionGoesToStandardOutput) {
 
 TEST(CliMainTest, UsageErrorsExitTwoWithUsageOnStandardError) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"--bogus", "x"}, {"a", "b"}, {"x", "--dir"}}) {
+       {std::vector<std::string>{},
+        {"--bogus", "x"},
+        {"a", "b"},
+        {"x", "--dir"},
+        {"--format", "pdf", "http://h/b/"},
+        {"--format", "epub", "--encoding", "utf-8", "http://h/b/"}}) {
     CliRun run = RunCli(args);
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.out, "");

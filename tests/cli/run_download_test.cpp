@@ -4,6 +4,8 @@
 
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tests/support/book_pages.h"
 #include "tests/support/loopback_server.h"
@@ -42,6 +44,45 @@ class RunDownloadTest : public ::testing::Test {
   TempFolder dir_;
   std::ostringstream err_;
 };
+
+// The job carries what the command line asked for: the book's format and encoding among it.
+TEST(CliJobTest, CarriesTheOptions) {
+  const struct {
+    const char* name;
+    std::vector<std::string_view> args;
+    BookFormat format;
+    BookEncoding encoding;
+    bool encoding_chosen;
+  } cases[] = {
+      {"the defaults", {}, BookFormat::kTxt, BookEncoding::kGbk, false},
+      {"an EPUB", {"--format", "EPUB"}, BookFormat::kEpub, BookEncoding::kGbk, false},
+      {"a text file in UTF-8",
+       {"--format=txt", "--encoding", "utf8"},
+       BookFormat::kTxt,
+       BookEncoding::kUtf8,
+       true},
+      {"an EPUB to update",
+       {"--update", "--format", "epub"},
+       BookFormat::kEpub,
+       BookEncoding::kGbk,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string_view> args = c.args;
+    args.insert(args.end(), {"--dir", "/books", "--jobs", "3", "http://h/b/"});
+    const ParsedCli parsed = ParseCliArgs(args);
+    ASSERT_EQ(parsed.command, CliCommand::kRun) << parsed.error;
+    const BookJob job = CliJob(parsed.options);
+    EXPECT_EQ(job.format, c.format);
+    EXPECT_EQ(job.encoding, c.encoding);
+    EXPECT_EQ(job.encoding_chosen, c.encoding_chosen);
+    EXPECT_EQ(job.update, parsed.options.update);
+    EXPECT_EQ(job.output_directory, "/books");
+    EXPECT_EQ(job.parallel_pages, 3);
+    EXPECT_EQ(job.ReadBookUrl(), "http://h/b/");
+  }
+}
 
 TEST_F(RunDownloadTest, PrintsEveryLineInUtf8AndExitsZero) {
   std::ostringstream out;

@@ -1,6 +1,6 @@
-// Where the native window saves books and how the user finds them: the folder chosen through
-// the context menu (remembered for the next window), the folder and the shown job's book opened
-// through the shell, a press on a finished line.
+// Where the native window saves books and how the user finds them: the folder and the EPUB
+// choice made through the context menu (remembered for the next window), the folder and the
+// shown job's book opened through the shell, a press on a finished line.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,6 +25,7 @@ std::wstring Wide(const std::string& utf8) { return WideFromUtf8(utf8).value_or(
 constexpr UINT kChoose = static_cast<UINT>(SaveMenuCommand::kChooseFolder);
 constexpr UINT kOpenFolder = static_cast<UINT>(SaveMenuCommand::kOpenFolder);
 constexpr UINT kOpenBook = static_cast<UINT>(SaveMenuCommand::kOpenBook);
+constexpr UINT kSaveAsEpub = static_cast<UINT>(SaveMenuCommand::kSaveAsEpub);
 
 StatusParts FinalWithBook(const std::string& book_path) {
   StatusParts parts;
@@ -59,6 +60,7 @@ struct WindowSaveFolderTest : ::testing::Test {
       job.ShowStatus(parts.title + parts.progress + parts.chapter + parts.outcome);
       job.ShowStatusParts(parts);
       job_folder = job.output_directory;
+      job_format = job.format;
       ++jobs;
     };
     auto window = MainWindow::create(std::move(options), desktop.Bind(SettingsFile()));
@@ -99,9 +101,10 @@ struct WindowSaveFolderTest : ::testing::Test {
   testing::RecordingDesktop desktop;
   std::atomic<int> jobs{0};
   std::string job_folder;
+  BookFormat job_format = BookFormat::kTxt;
 };
 
-TEST_F(WindowSaveFolderTest, TheMenuOffersItsThreeCommandsAndTheBookOnlyWhenOneIsShown) {
+TEST_F(WindowSaveFolderTest, TheMenuOffersItsCommandsAndTheBookOnlyWhenOneIsShown) {
   auto window = Make();
   ASSERT_NE(window, nullptr);
   const std::string book = folder.Child("Book.txt");
@@ -121,13 +124,18 @@ TEST_F(WindowSaveFolderTest, TheMenuOffersItsThreeCommandsAndTheBookOnlyWhenOneI
     RightClickBackground(*window, 0);
     ASSERT_FALSE(desktop.menus.empty());
     const std::vector<testing::MenuItem>& items = desktop.menus.back();
-    ASSERT_EQ(items.size(), 3u);
+    ASSERT_EQ(items.size(), 5u) << "three commands, a separator, the EPUB choice";
     EXPECT_EQ(items[0].caption, L"选择保存文件夹…");
     EXPECT_EQ(items[1].caption, L"打开保存文件夹");
     EXPECT_EQ(items[2].caption, L"打开这本书");
+    EXPECT_EQ(items[3].caption, L"") << "the separator";
+    EXPECT_EQ(items[4].caption, L"保存为 EPUB");
+    EXPECT_EQ(items[4].id, kSaveAsEpub);
     EXPECT_TRUE(items[0].enabled);
     EXPECT_TRUE(items[1].enabled);
     EXPECT_EQ(items[2].enabled, step.book_offered);
+    EXPECT_TRUE(items[4].enabled);
+    EXPECT_FALSE(items[4].checked) << "text files until the user asks";
   }
   EXPECT_TRUE(desktop.opened.empty()) << "nothing chosen, nothing opened";
 }
@@ -215,6 +223,53 @@ TEST_F(WindowSaveFolderTest, TheChosenFolderIsRememberedForTheNextWindow) {
   RightClickBackground(*again, kOpenFolder);
   ASSERT_EQ(desktop.opened.size(), 1u);
   EXPECT_EQ(desktop.opened[0], std::make_pair(OpenTarget::kFolder, chosen));
+}
+
+TEST_F(WindowSaveFolderTest, TheEpubChoiceIsCheckedInTheMenuAndRememberedForTheNextWindow) {
+  {
+    auto window = Make();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->saveAsEpub());
+    RightClickBackground(*window, kSaveAsEpub);
+    EXPECT_TRUE(window->saveAsEpub());
+    RunJob(*window, L"http://example.com/1/");
+    EXPECT_EQ(job_format, BookFormat::kEpub) << "the next job writes an EPUB";
+    EXPECT_EQ(job_folder, folder.path()) << "in the same folder";
+    RightClickStatusLine(*window, 0);
+    ASSERT_FALSE(desktop.menus.empty());
+    ASSERT_EQ(desktop.menus.back().size(), 5u);
+    EXPECT_TRUE(desktop.menus.back()[4].checked) << "the menu shows the choice";
+  }
+  {
+    auto again = Make();
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->saveAsEpub()) << "a new window, as after a restart";
+    RunJob(*again, L"http://example.com/1/");
+    EXPECT_EQ(job_format, BookFormat::kEpub);
+    RightClickBackground(*again, kSaveAsEpub);
+    EXPECT_FALSE(again->saveAsEpub()) << "a second choice unchecks it";
+    RunJob(*again, L"http://example.com/1/");
+    EXPECT_EQ(job_format, BookFormat::kTxt);
+  }
+  auto third = Make();
+  ASSERT_NE(third, nullptr);
+  EXPECT_FALSE(third->saveAsEpub()) << "unchecking is remembered too";
+  EXPECT_EQ(third->saveFolder(), folder.path()) << "no folder was chosen";
+}
+
+// The menu's "打开这本书" opens the book the job wrote: an EPUB book's .epub file.
+TEST_F(WindowSaveFolderTest, AnEpubBookIsTheOneOpened) {
+  auto window = Make();
+  ASSERT_NE(window, nullptr);
+  RightClickBackground(*window, kSaveAsEpub);
+  const std::string book = folder.Child("Book.epub");
+  RunJob(*window, Wide("book:" + book));
+  RightClickStatusLine(*window, kOpenBook);
+  PressStatusLine(*window);
+  using Opened = std::pair<OpenTarget, std::string>;
+  const std::vector<Opened> expected = {{OpenTarget::kFile, book},
+                                        {OpenTarget::kFileInFolder, book}};
+  EXPECT_EQ(desktop.opened, expected);
 }
 
 TEST_F(WindowSaveFolderTest, TheAddressBoxAndTheButtonKeepTheMouseMenuToThemselves) {

@@ -107,6 +107,7 @@ struct MenuItem {
   UINT id = 0;
   std::wstring caption;
   bool enabled = false;
+  bool checked = false;
 };
 
 /// The items of `menu`, in order.
@@ -121,7 +122,8 @@ inline std::vector<MenuItem> ItemsOf(HMENU menu) {
     info.dwTypeData = caption;
     info.cch = 256;
     GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
-    items.push_back({info.wID, caption, (info.fState & MFS_DISABLED) == 0});
+    items.push_back(
+        {info.wID, caption, (info.fState & MFS_DISABLED) == 0, (info.fState & MFS_CHECKED) != 0});
   }
   return items;
 }
