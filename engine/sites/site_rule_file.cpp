@@ -36,10 +36,10 @@ constexpr std::string_view kXPathKeys[] = {"book_title", "chapter_links", "chapt
 constexpr std::string_view kOtherKeys[] = {"name",       "hosts",      "list_after_dt",
                                            "charset",    "drop_lines", "drop_patterns",
                                            "list_order", "ad_filter",  "placeholder_check"};
-// Optional XPath keys: a book page's link to the full list, the next list page's link and the
-// link to a chapter's next page.
-constexpr std::string_view kOptionalXPathKeys[] = {"list_link", "list_next_page",
-                                                   "chapter_next_page"};
+// Optional XPath keys: a book page's link to the full list, the next list page's link, the
+// link to a chapter's next page, and the book's author, intro and cover.
+constexpr std::string_view kOptionalXPathKeys[] = {
+    "list_link", "list_next_page", "chapter_next_page", "book_author", "book_intro", "book_cover"};
 
 bool IsKnownKey(std::string_view key) {
   return std::find(std::begin(kXPathKeys), std::end(kXPathKeys), key) != std::end(kXPathKeys) ||
@@ -209,8 +209,10 @@ RuleFileResult ReadSiteRuleFile(const std::string& path) {
       }
     }
   }
-  std::string* const optional_xpath_fields[] = {&rules.list_link, &rules.list_next_page,
-                                                &rules.chapter_next_page};
+  std::string* const optional_xpath_fields[] = {&rules.list_link,         &rules.list_next_page,
+                                                &rules.chapter_next_page, &rules.book_author,
+                                                &rules.book_intro,        &rules.book_cover};
+  static_assert(std::size(optional_xpath_fields) == std::size(kOptionalXPathKeys));
   for (std::size_t i = 0; i < std::size(kOptionalXPathKeys); ++i) {
     read_xpath(std::string(kOptionalXPathKeys[i]), *optional_xpath_fields[i]);
   }

@@ -26,6 +26,9 @@ struct SiteRules {
   bool list_reversed = false;                // list_order = "reverse": the list is newest first
   std::string list_next_page;                // XPath to the next list page's link
   std::string chapter_next_page;             // XPath to the link to a chapter's next page
+  std::string book_author;                   // XPath to the book's author on the index page
+  std::string book_intro;                    // XPath to the elements holding the book's intro
+  std::string book_cover;                    // XPath to the cover's img element or address
   bool ad_filter = true;                     // the built-in ad-line filter reads the text
   bool placeholder_check = true;             // a placeholder page is a failed chapter
 };
