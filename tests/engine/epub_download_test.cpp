@@ -84,7 +84,7 @@ std::string DetailsHead(const std::string& cover) {
 // The index page of 某书 at /b/ listing chapters `numbers` at /b/N.html; `head` added to its
 // head, `info` its info block.
 std::string IndexPage(const std::vector<int>& numbers, const std::string& head,
-                      const std::string& info = "<h1>某书</h1><p>作者：某人</p>") {
+                      const std::string& info = "<h1>某书</h1><p>作者：另一人</p>") {
   std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n" + head +
                      "<title>某书最新章节列表</title></head>\n<body>\n<div id=\"info\">" + info +
                      "</div>\n<div id=\"list\"><dl>\n";
@@ -188,15 +188,16 @@ struct TemplateCase {
   const char* name;
   int jobs = 1;
   bool rule_file = false;
+  std::string author;  // the book's: the meta tag's, or where the rule file reads it
 };
 
 // The chapters in list order with their titles and paragraphs, the book's details from the index
 // page and its cover, whatever the pages asked for at once and whether a rule file reads the site.
 TEST_F(EpubDownloadTest, TemplateBookHoldsItsChaptersDetailsAndCover) {
   const std::vector<TemplateCase> cases = {
-      {"one page at a time"},
-      {"four pages at once", 4},
-      {"a rule file's site", 1, true},
+      {"one page at a time", 1, false, "某人"},
+      {"four pages at once", 4, false, "某人"},
+      {"a rule file's site, its author where the file reads it", 1, true, "另一人"},
   };
   for (const TemplateCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -222,6 +223,7 @@ TEST_F(EpubDownloadTest, TemplateBookHoldsItsChaptersDetailsAndCover) {
       rules.chapter_links = "//dd/a";
       rules.chapter_title = "//h1";
       rules.chapter_text = "//div[@id='content']";
+      rules.book_author = "//div[@id='info']/p";
       job.rule_files = {rules};
     }
 
@@ -231,7 +233,7 @@ TEST_F(EpubDownloadTest, TemplateBookHoldsItsChaptersDetailsAndCover) {
     const ReadBook book = ReadEpub(dir.Child("某书.epub"));
     EXPECT_EQ(book.chapters, EpubChapters(numbers));
     EXPECT_EQ(book.Meta("dc:title"), "某书");
-    EXPECT_EQ(book.Meta("dc:creator"), "某人");
+    EXPECT_EQ(book.Meta("dc:creator"), c.author);
     EXPECT_EQ(book.Meta("dc:source"), At(kSite, "/b/"));
     EXPECT_EQ(book.Meta("dc:identifier").rfind("urn:uuid:", 0), 0u) << book.Meta("dc:identifier");
     EXPECT_EQ(book.Images(), std::vector<std::string>{kPng});
@@ -288,7 +290,8 @@ TEST_F(EpubDownloadTest, DetailsComeFromTheFirstPageThatTellsThem) {
 // says: a character that code page 936 lacks stays, and markup is never passed on as text.
 TEST_F(EpubDownloadTest, ChaptersAreUtf8TextWhateverTheEncoding) {
   site_.Serve(At(kSite, "/b/"), IndexPage({1}, ""));
-  site_.Serve(ChapterUrl(1), TemplateChapterPage("第1章 😀", "甲 &lt;b&gt; 乙😀<br/>丙 &amp; 丁"));
+  site_.Serve(ChapterUrl(1),
+              testing::TemplateChapterPage("第1章 😀", "甲 &lt;b&gt; 乙😀<br/>丙 &amp; 丁"));
   JobRecorder recorder;
   BookJob job = Job(recorder);
   job.encoding = BookEncoding::kGbk;
