@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/book/epub_book.h"
+#include "engine/book/epub_documents.h"
 
 namespace cuijian::testing {
 namespace {
@@ -45,13 +46,10 @@ std::string AttributeOf(const std::string& tag, const std::string& name) {
   return std::regex_search(tag, match, pattern) ? match[1].str() : "";
 }
 
-// Whether the spine document `document` (manifest item `item`) is a page of the book's own
-// rather than a chapter: the navigation document or the title page.
-bool BookOwnPage(const std::string& item, const std::string& document) {
-  return AttributeOf(item, "properties").find("nav") != std::string::npos ||
-         document.find("<nav") != std::string::npos ||
-         document.find("titlepage") != std::string::npos ||
-         document.find("title-page") != std::string::npos;
+// Whether the spine document named `name` is a page of the book's own rather than a chapter:
+// its title page or its navigation document.
+bool BookOwnPage(std::string_view name) {
+  return name == kEpubTitlePageName || name == kEpubNavName;
 }
 
 }  // namespace
@@ -152,12 +150,13 @@ ReadBook ReadEpub(const std::string& path) {
   for (auto it = std::sregex_iterator(book.package.begin(), book.package.end(), itemref_tag);
        it != std::sregex_iterator(); ++it) {
     const std::string id = AttributeOf((*it)[0].str(), "idref");
-    const ZipEntry* document = book.Entry(folder + AttributeOf(items[id], "href"));
+    const std::string name = folder + AttributeOf(items[id], "href");
+    const ZipEntry* document = book.Entry(name);
     if (document == nullptr) {
       ADD_FAILURE() << "spine item " << id << " is not in the book";
       continue;
     }
-    if (BookOwnPage(items[id], document->bytes)) continue;
+    if (BookOwnPage(name)) continue;
     const std::vector<std::string> headings = Texts(document->bytes, heading);
     book.chapters.push_back(
         {headings.empty() ? "" : headings.front(), Texts(document->bytes, paragraph)});
