@@ -458,18 +458,35 @@ TEST_F(EpubDownloadTest, StoppedBookIsReadableAndItsUpdateGoesOnFromIt) {
   for (const int n : {3, 4, 5, 6}) EXPECT_GE(site_.Requests(ChapterUrl(n)), 1) << n;
 }
 
-// A book written anew over an older EPUB (no update) stays the same book too.
-TEST_F(EpubDownloadTest, BookWrittenAnewKeepsItsIdentifier) {
-  ServeBook({1, 2});
+// A book written anew over an older EPUB (no update) stays the same book, and a chapter that
+// fails now keeps the older book's text in its place, counted failed so that an update asks
+// for it again.
+TEST_F(EpubDownloadTest, BookWrittenAnewKeepsItsIdentifierAndOlderText) {
+  ServeBook({1, 2, 3});
   JobRecorder first;
   EXPECT_EQ(DownloadBook(Job(first)), BookOutcome::kComplete);
   const std::string identifier = ReadEpub(EpubPath()).Meta("dc:identifier");
 
+  site_.Serve(ChapterUrl(2), Answer{"busy", 500});
   JobRecorder second;
-  EXPECT_EQ(DownloadBook(Job(second)), BookOutcome::kComplete);
+  EXPECT_EQ(DownloadBook(Job(second)), BookOutcome::kChaptersFailed);
 
-  EXPECT_EQ(ReadEpub(EpubPath()).Meta("dc:identifier"), identifier);
+  const ReadBook book = ReadEpub(EpubPath());
+  EXPECT_EQ(book.chapters, EpubChapters({1, 2, 3}));
+  EXPECT_EQ(book.Meta("dc:identifier"), identifier);
   EXPECT_EQ(site_.Requests(ChapterUrl(1)), 2);
+  ASSERT_EQ(second.problems().size(), 1u);
+  EXPECT_EQ(second.problems()[0].url, ChapterUrl(2));
+
+  site_.Serve(ChapterUrl(2), ChapterPage(2));
+  JobRecorder third;
+  BookJob update = Job(third);
+  update.update = true;
+  EXPECT_EQ(DownloadBook(update), BookOutcome::kComplete);
+
+  EXPECT_EQ(ReadEpub(EpubPath()).chapters, EpubChapters({1, 2, 3}));
+  EXPECT_EQ(site_.Requests(ChapterUrl(1)), 2);
+  EXPECT_EQ(site_.Requests(ChapterUrl(2)), 3);
 }
 
 // --- Our own site --------------------------------------------------------------------------
