@@ -11,7 +11,6 @@
 namespace cuijian {
 namespace {
 
-constexpr std::string_view kExtension = ".txt";
 // The longest name that common Linux file systems accept.
 constexpr std::size_t kMaxNameBytes = 255;
 
@@ -61,8 +60,9 @@ bool IsControl(std::string_view character) {
   return character.size() == 2 && first == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0;
 }
 
-// The name for the UTF-8 text `utf8`, without the extension: one name, cut to fit.
-std::string NameOf(std::string_view utf8) {
+// The name for the UTF-8 text `utf8`, without the extension: one name, cut to fit beside an
+// extension of `extension_bytes`.
+std::string NameOf(std::string_view utf8, std::size_t extension_bytes) {
   std::string name;
   for (std::size_t at = 0; at < utf8.size();) {
     std::string_view character(utf8.data() + at, SequenceLength(utf8, at));
@@ -71,7 +71,7 @@ std::string NameOf(std::string_view utf8) {
     std::string_view full_width = character.size() == 1 ? FullWidthForm(character[0]) : "";
     std::string_view piece = full_width.empty() ? character : full_width;
     // Whole characters only, so the name never ends in half a character.
-    if (name.size() + piece.size() + kExtension.size() > kMaxNameBytes) break;
+    if (name.size() + piece.size() + extension_bytes > kMaxNameBytes) break;
     name += piece;
   }
   return name;
@@ -125,10 +125,11 @@ std::string PortableName(std::string_view name) {
   return portable;
 }
 
-// The portable form of `name`, its characters cut from the end until it fits with the extension.
-std::string FittingPortableName(std::string name) {
+// The portable form of `name`, its characters cut from the end until it fits with an extension
+// of `extension_bytes`.
+std::string FittingPortableName(std::string name, std::size_t extension_bytes) {
   std::string portable = PortableName(name);
-  while (portable.size() + kExtension.size() > kMaxNameBytes && !name.empty()) {
+  while (portable.size() + extension_bytes > kMaxNameBytes && !name.empty()) {
     std::size_t last = name.size() - 1;
     while (last > 0 && (static_cast<unsigned char>(name[last]) & 0xC0) == 0x80) --last;
     name.resize(last);
@@ -174,16 +175,18 @@ std::string NameFromAddress(std::string_view url) {
 
 }  // namespace
 
-std::string BookFileName(std::string_view title, std::string_view index_url) {
-  return BookFileNameFromUtf8(Cp936ToUtf8(title), index_url);
+std::string BookFileName(std::string_view title, std::string_view index_url,
+                         std::string_view extension) {
+  return BookFileNameFromUtf8(Cp936ToUtf8(title), index_url, extension);
 }
 
-std::string BookFileNameFromUtf8(std::string_view title, std::string_view index_url) {
+std::string BookFileNameFromUtf8(std::string_view title, std::string_view index_url,
+                                 std::string_view extension) {
   // A name is well-formed UTF-8 whatever the page or the typed address held.
-  std::string name = NameOf(SanitizeUtf8(title));
-  if (Unusable(name)) name = NameOf(SanitizeUtf8(NameFromAddress(index_url)));
+  std::string name = NameOf(SanitizeUtf8(title), extension.size());
+  if (Unusable(name)) name = NameOf(SanitizeUtf8(NameFromAddress(index_url)), extension.size());
   if (Unusable(name)) name = "book";
-  return FittingPortableName(std::move(name)) + std::string(kExtension);
+  return FittingPortableName(std::move(name), extension.size()) + std::string(extension);
 }
 
 }  // namespace cuijian

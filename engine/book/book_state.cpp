@@ -7,6 +7,7 @@ namespace cuijian {
 namespace {
 
 constexpr std::string_view kEncodingTag = "encoding ";
+constexpr std::string_view kNoteTag = "note ";
 
 bool ReadNumber(std::string_view& line, std::uint64_t& value, int base) {
   const std::size_t blank = line.find(' ');
@@ -61,6 +62,32 @@ std::string StateEncoding(std::string_view state) {
   }
   const std::string_view label = state.substr(kEncodingTag.size(), end - kEncodingTag.size());
   return label.empty() ? std::string(kDefaultStateEncoding) : std::string(label);
+}
+
+std::string StateNoteLine(std::string_view key, std::string_view value) {
+  const auto one_word = [](std::string_view text) {
+    std::string word(text);
+    for (char& c : word) {
+      if (c == '\n' || c == '\r' || c == ' ') c = '_';
+    }
+    return word;
+  };
+  return std::string(kNoteTag) + one_word(key) + " " + one_word(value) + "\n";
+}
+
+std::optional<std::string> StateNote(std::string_view state, std::string_view key) {
+  while (!state.empty()) {
+    const std::size_t end = state.find('\n');
+    if (end == std::string_view::npos) break;
+    std::string_view line = state.substr(0, end);
+    state.remove_prefix(end + 1);
+    if (!line.starts_with(kNoteTag)) continue;
+    line.remove_prefix(kNoteTag.size());
+    if (line.starts_with(key) && line.size() > key.size() && line[key.size()] == ' ') {
+      return std::string(line.substr(key.size() + 1));
+    }
+  }
+  return std::nullopt;
 }
 
 std::vector<StateRecord> ParseState(std::string_view state) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,14 @@ std::string StateEncodingLine(std::string_view label);
 
 /// The encoding a state file's first line names; kDefaultStateEncoding when it names none.
 std::string StateEncoding(std::string_view state);
+
+/// A line of the state file that keeps `value` under `key` for the next run (a book's identifier,
+/// say), ending in a line break; keys and values hold no blank or line break of their own (a
+/// value's line breaks and blanks become "_").
+std::string StateNoteLine(std::string_view key, std::string_view value);
+
+/// The value a note line of `state` keeps under `key`; nothing when it has none.
+std::optional<std::string> StateNote(std::string_view state, std::string_view key);
 
 /// The records a state file lists, in its order; a line that is cut off or malformed (the
 /// encoding line among them) is passed over. Never fails.

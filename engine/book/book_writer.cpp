@@ -82,6 +82,15 @@ std::optional<std::string> BookWriter::OlderEncoding() const {
   return std::nullopt;
 }
 
+std::optional<std::string> BookWriter::OlderStateNote(std::string_view key) const {
+  for (const std::string* path : {&book_state_path_, &part_state_path_}) {
+    if (const std::optional<std::string> state = files_.ReadWhole(*path)) {
+      if (std::optional<std::string> value = StateNote(*state, key)) return value;
+    }
+  }
+  return std::nullopt;
+}
+
 BookWriter::OlderRecords BookWriter::LoadOlder(
     const std::string& path, std::string& text,
     const std::unordered_map<std::string, bool>* wanted) {
@@ -145,8 +154,8 @@ void BookWriter::PlanUpdate(const std::vector<std::string>& urls) {
   older_loaded_ = true;
   // The records that open the book in list order, back to back from its first byte to its end,
   // stay where they are, and the rest is appended; records rewritten in another encoding never
-  // stay where they are.
-  if (in_book.recoded) return;
+  // stay where they are, nor do records framed by a container, whose trailer follows them.
+  if (in_book.recoded || container_) return;
   const std::vector<StateRecord>& book = in_book.records;
   std::uint64_t end = 0;
   std::size_t prefix = 0;
@@ -176,6 +185,11 @@ FileResult BookWriter::OpenFiles(bool in_place) {
     const FileNumber number = files_.Open(write_path_);
     if (number == 0) return FileResult::Failed("cannot open the file");
     file_ = OwnedBookFile(files_, number);
+    if (container_) {
+      const std::string header = container_->Header();
+      if (FileResult written = file_.Write(header); !written.ok) return written;
+      written_bytes_ = header.size();
+    }
   }
   // Without its state the book is still whole; an update then fetches every chapter again.
   if (files_.CreateOrEmpty(state_path).ok) {
@@ -214,6 +228,7 @@ FileResult BookWriter::Begin(const std::vector<std::string>* update_urls) {
   // Records that stay in place are listed again in the fresh state, in one write, after the
   // line that names the records' encoding.
   std::string lines = StateEncodingLine(encoding_);
+  for (const auto& [key, value] : notes_) lines += StateNoteLine(key, value);
   for (const StateRecord& record : in_place_) lines += StateLine(record);
   if (state_ && !lines.empty()) static_cast<void>(state_.Write(lines));
   return FileResult::Done();
@@ -307,6 +322,7 @@ FileResult BookWriter::WriteRecord(std::string_view record, const std::string& u
     }
     return written;
   }
+  if (container_) container_->Placed(record, written_bytes_, whole, kept);
   written_bytes_ += record.size();
   ++records_;
   written_urls_.insert(url);
@@ -316,9 +332,20 @@ FileResult BookWriter::WriteRecord(std::string_view record, const std::string& u
   return written;
 }
 
+FileResult BookWriter::WriteTrailer() {
+  std::string reason;
+  const std::optional<std::string> trailer = container_->Trailer(written_bytes_, reason);
+  if (!trailer) return FileResult::Failed(reason.empty() ? "the book cannot be closed" : reason);
+  std::unique_lock<std::mutex> guard;
+  if (write_mutex_) guard = std::unique_lock(*write_mutex_);
+  return file_.Write(*trailer);
+}
+
 FileResult BookWriter::Finish() {
   finished_ = true;
   if (!file_) return FileResult::Failed("no open file");
+  FileResult framed = FileResult::Done();
+  if (container_ && whole_records_ > 0) framed = WriteTrailer();
   file_.Close();
   state_.Close();
   // A book of failed records only is no book: an older one stays, and none is made.
@@ -329,7 +356,9 @@ FileResult BookWriter::Finish() {
     }
     return FileResult::Done();
   }
-  if (write_path_ == book_path_) return FileResult::Done();
+  if (write_path_ == book_path_) return framed;
+  // A new book that could not be closed stays beside the older one, which it must not replace.
+  if (!framed.ok && damage_.empty()) damage_ = framed.reason;
   // The new book lacks a record it was given: the older book stays, and the new one stays beside
   // it with its state, as a stopped job leaves it.
   if (!damage_.empty()) {
@@ -342,6 +371,9 @@ FileResult BookWriter::Finish() {
 
 void BookWriter::Stop() {
   finished_ = true;
+  // A stopped book is closed all the same, so that what it holds can be read; an update goes on
+  // from its state whether or not that worked.
+  if (container_ && records_ > 0 && file_) static_cast<void>(WriteTrailer());
   file_.Close();
   state_.Close();
   if (records_ == 0 && created_) {

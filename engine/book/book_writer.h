@@ -8,8 +8,10 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "engine/book/book_container.h"
 #include "engine/book/book_files.h"
 #include "engine/book/book_state.h"
 
@@ -52,6 +54,19 @@ class BookWriter {
   /// The encoding label that the state of the older book names (or, lacking one, the state of a
   /// cut-off download beside it); nothing when neither has a state.
   std::optional<std::string> OlderEncoding() const;
+
+  /// Frames the records with `container` (see BookContainer), which must outlive the writer:
+  /// each file the writer makes opens with its header, each record placed is told to it, and its
+  /// trailer ends the file when the book is finished or stopped. Records are then never appended
+  /// in place to an older file, whose trailer stands after them. Before Begin.
+  void SetContainer(BookContainer* container) { container_ = container; }
+  /// Keeps `value` under `key` in the state file of the book written (StateNoteLine). Before Begin.
+  void SetStateNote(std::string key, std::string value) {
+    notes_.emplace_back(std::move(key), std::move(value));
+  }
+  /// The value the state of the older book (or, lacking one, of a cut-off download beside it)
+  /// keeps under `key`; nothing when neither has one.
+  std::optional<std::string> OlderStateNote(std::string_view key) const;
 
   /// Whether the book file and its state file both stand in the folder: a book that an update
   /// can go on from. False when either is missing or cannot be looked at.
@@ -131,6 +146,8 @@ class BookWriter {
   void PlanUpdate(const std::vector<std::string>& urls);
   FileResult OpenFiles(bool in_place);
   FileResult WriteRecord(std::string_view record, const std::string& url, bool whole, bool kept);
+  // Appends the container's trailer after the last record; the reason when it cannot.
+  FileResult WriteTrailer();
 
   BookFiles& files_;
   std::string book_path_;
@@ -163,6 +180,8 @@ class BookWriter {
   std::unordered_set<std::string> written_urls_;   // the chapters with a record in the new book
   std::unordered_set<std::string> listed_before_;  // the chapters an older state lists
   std::mutex* write_mutex_ = nullptr;
+  BookContainer* container_ = nullptr;
+  std::vector<std::pair<std::string, std::string>> notes_;  // the state file's notes
 };
 
 /// `file_name` inside `directory` ("" is the current folder).

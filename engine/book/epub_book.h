@@ -17,11 +17,11 @@ struct EpubDetails {
   std::string author;
   std::string intro;  ///< the description; its lines become paragraphs
   std::string category;
-  std::string status;       ///< "连载", "完本", as the site says it
-  std::string source_url;   ///< the index page's address
-  std::string identifier;   ///< "urn:uuid:" + a UUID; kept in the state file across updates
-  std::string cover;        ///< the cover image's bytes; empty for none
-  std::string cover_type;   ///< the cover's media type, as CoverMediaType gives it
+  std::string status;      ///< "连载", "完本", as the site says it
+  std::string source_url;  ///< the index page's address
+  std::string identifier;  ///< "urn:uuid:" + a UUID; kept in the state file across updates
+  std::string cover;       ///< the cover image's bytes; empty for none
+  std::string cover_type;  ///< the cover's media type, as CoverMediaType gives it
 };
 
 /// The state file's note that keeps a book's identifier.
@@ -42,8 +42,8 @@ std::optional<std::string> CoverMediaType(std::string_view bytes);
 /// byte into a new book. The XHTML holds `title` (UTF-8) as its heading and each non-empty line
 /// of `text` (UTF-8, lines broken by "\r\n" or "\n") as a paragraph, escaped, no markup passed
 /// on; the entry also carries the title, so that the contents can be made from the records alone.
-std::string EpubChapterRecord(std::string_view url, std::string_view title,
-                              std::string_view text, int level);
+std::string EpubChapterRecord(std::string_view url, std::string_view title, std::string_view text,
+                              int level);
 
 /// The compression level of chapter records, chosen by measurement.
 inline constexpr int kEpubChapterLevel = 6;

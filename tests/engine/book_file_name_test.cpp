@@ -107,5 +107,13 @@ TEST(BookFileNameTest, LongTitlesAreCutAtACharacterToFit255Bytes) {
   EXPECT_EQ(dots, expected_dots + ".txt");
 }
 
+// An EPUB's name is the TXT's with its own extension, cut to fit that one.
+TEST(BookFileNameTest, EpubNamesTakeTheirOwnExtensionAndFitIt) {
+  EXPECT_EQ(BookFileName("\xCA\xE9", "", kEpubBookExtension), "书.epub");
+  EXPECT_EQ(BookFileNameFromUtf8("", "http://h/b/12/", kEpubBookExtension), "12.epub");
+  EXPECT_EQ(BookFileName(std::string(400, 'a'), "", kEpubBookExtension),
+            std::string(250, 'a') + ".epub");
+}
+
 }  // namespace
 }  // namespace cuijian

@@ -109,6 +109,18 @@ TEST(BookStateTest, StateFilesOfEarlierRunsStillLoad) {
   EXPECT_EQ(StateEncoding(earlier), "gbk");
 }
 
+TEST(BookStateTest, NotesReadBackAndAreNoRecords) {
+  const std::string state = StateEncodingLine("epub") + StateNoteLine("identifier", "urn:uuid:x") +
+                            StateNoteLine("two words", "a b\nc") +
+                            StateLine({0, 1, kChecksumOfA, true, "u1"});
+  EXPECT_EQ(StateEncoding(state), "epub");
+  EXPECT_EQ(StateNote(state, "identifier"), "urn:uuid:x");
+  EXPECT_EQ(StateNote(state, "two_words"), "a_b_c");
+  EXPECT_EQ(StateNote(state, "identifie"), std::nullopt);
+  EXPECT_EQ(StateNote(state, "u1"), std::nullopt);
+  EXPECT_EQ(ParseState(state), (std::vector<StateRecord>{{0, 1, kChecksumOfA, true, "u1"}}));
+}
+
 TEST(BookStateTest, CutOffLastLineIsPassedOver) {
   const StateRecord first{0, 1, kChecksumOfA, true, "u1"};
   const std::string line = StateLine(first);
