@@ -140,7 +140,10 @@ std::string EpubChapterRecord(std::string_view url, std::string_view title, std:
 }
 
 EpubContainer::EpubContainer(EpubDetails details) : details_(std::move(details)) {
-  if (details_.identifier.empty()) details_.identifier = NewBookIdentifier();
+  // A blank identifier would leave the package without one: the book gets a new one instead.
+  if (TrimBlanks(CleanXmlText(details_.identifier)).empty()) {
+    details_.identifier = NewBookIdentifier();
+  }
   // The cover's media type is read from its bytes, so that the manifest never names another; a
   // cover of no known type, or too large, leaves the book without one.
   details_.cover_type = CoverMediaType(details_.cover).value_or("");

@@ -279,6 +279,8 @@ std::string EpubStyleSheet() {
   return "body { margin: 0 0.5em; line-height: 1.6; }\n"
          "h1, h2 { text-align: center; }\n"
          "p { text-indent: 2em; margin: 0.4em 0; }\n"
+         ".title-page { margin-top: 2em; }\n"
+         ".intro { margin-top: 2em; }\n"
          "p.detail { text-indent: 0; text-align: center; }\n"
          ".cover { text-align: center; margin: 1em 0; }\n"
          ".cover img { max-width: 100%; }\n";

@@ -219,6 +219,21 @@ TEST_F(EpubBookTest, ChapterRecordIsOneEntryNamedAfterItsAddress) {
   EXPECT_EQ(ParseZipLocalEntry(a)->method, kZipDeflated);
 }
 
+// The record carries a long title for the contents cut at a character, never inside one; the
+// chapter itself keeps it whole.
+TEST_F(EpubBookTest, ContentsTakeLongTitlesCutAtACharacter) {
+  std::string title;
+  for (int i = 0; i < 1000; ++i) title += "长";
+  const std::string record = EpubChapterRecord("https://h/1", title, "x", kEpubChapterLevel);
+  EpubContainer container(Details("书"));
+  const std::vector<ZipFile> files = Read(Assemble(container, {{record}}));
+  CheckedSpine(files);
+  EXPECT_EQ(XmlTexts(Data(files, NameOf(record)), "h2"), Texts{title});
+  const Texts contents = XmlTexts(Data(files, "OEBPS/nav.xhtml"), "a");
+  ASSERT_EQ(contents.size(), 2u);
+  EXPECT_EQ(contents[1], title.substr(0, 999));
+}
+
 // An update copies the records it keeps into a new file, where they stand at other offsets,
 // between new ones: they read as they did.
 TEST_F(EpubBookTest, RecordsCopiedToOtherOffsetsStillRead) {
@@ -288,6 +303,9 @@ TEST_F(EpubBookTest, BookWithoutDetailsGetsAnIdentifierAndNoCreator) {
       std::regex("urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
       << container.details().identifier;
   EXPECT_NE(EpubContainer(EpubDetails{}).details().identifier, container.details().identifier);
+  EpubDetails blank;
+  blank.identifier = " \x01 ";
+  EXPECT_TRUE(EpubContainer(blank).details().identifier.starts_with("urn:uuid:"));
   const std::vector<ZipFile> files = Read(Assemble(container, {}));
   CheckedSpine(files);
   const std::string& opf = Data(files, "OEBPS/content.opf");
