@@ -8,9 +8,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/fetch/url.h"
+#include "engine/sites/element_walk.h"
 #include "engine/sites/site_rule_file.h"
 #include "text/ascii_case.h"
 
@@ -126,7 +128,8 @@ std::vector<std::string> TextLines(std::string_view text) {
       continue;
     }
     if (text[i] == '<' && StartsWithAsciiNoCase(text.substr(i), "<br")) {
-      const std::size_t end = text.find('>', i);
+      // "<br>", "<br/>", "<br />": a few blanks and a slash at most before the '>'.
+      const std::size_t end = text.substr(0, i + 8).find('>', i);
       const std::string_view inside =
           text.substr(i + 3, end == std::string_view::npos ? 0 : end - i - 3);
       if (end != std::string_view::npos && inside.find_first_not_of(" \t/") == inside.npos) {
@@ -186,11 +189,10 @@ std::vector<std::string> LinesOfNodes(const std::vector<HtmlNode*>& nodes) {
   return lines;
 }
 
-// The `content` of the first meta tag named `key` (by property= or name=) that has one.
-std::optional<std::string> MetaContent(const HtmlDocument& doc, std::string_view key) {
-  const std::string name(key);
-  for (HtmlNode* meta :
-       doc.Nodes("//meta[@property='" + name + "' or @name='" + name + "'][@content]")) {
+// The `content` of the first of `metas` named `key` (by property= or name=) that has one.
+std::optional<std::string> MetaContent(const std::vector<HtmlNode*>& metas, std::string_view key) {
+  for (const HtmlNode* meta : metas) {
+    if (Attribute(meta, "property") != key && Attribute(meta, "name") != key) continue;
     std::optional<std::string> content = Attribute(meta, "content");
     if (content && !TrimBlanks(*content).empty()) return content;
   }
@@ -229,77 +231,167 @@ std::vector<const HtmlNode*> ShownTextNodes(const HtmlNode* root) {
 // </span><a>NAME</a></p>" needs two steps.
 constexpr int kLabelLevels = 3;
 
-// The value of the first line under `container` that starts with one of `labels` and says one
-// ("作者：林间客", "作&nbsp;&nbsp;者：<a>林间客</a>"); "" when there is none.
-std::string LabelledValue(const HtmlNode* container, Labels labels) {
+// The first non-empty `line_value(element)` of the elements that may hold a line with one of
+// `labels` under `container`: the parents of the shown texts that hold a label's first character
+// (that open with it, when `opening` says a label opens its line), and up to two elements above
+// them inside `container`. `seen` keeps each element to one look, so that a long list under one
+// parent is read once.
+template <typename LineValue>
+std::string FirstLineValue(const HtmlNode* container, Labels labels, bool opening,
+                           std::unordered_set<const HtmlNode*>& seen, LineValue line_value) {
   for (const HtmlNode* text : ShownTextNodes(container)) {
     const std::string_view content = text->content == nullptr
                                          ? std::string_view()
                                          : TrimBlanks(reinterpret_cast<const char*>(text->content));
-    const bool opens_label = std::any_of(labels.begin(), labels.end(), [&](std::string_view l) {
-      return content.starts_with(l.substr(0, CharLength(l)));
+    const bool holds_label = std::any_of(labels.begin(), labels.end(), [&](std::string_view l) {
+      const std::string_view first = l.substr(0, CharLength(l));
+      return opening ? content.starts_with(first) : content.find(first) != std::string_view::npos;
     });
-    if (!opens_label) continue;
+    if (!holds_label) continue;
     const HtmlNode* line = text->parent;
     for (int level = 0; level < kLabelLevels && line != nullptr && line->type == XML_ELEMENT_NODE &&
                         line != container->parent;
          ++level, line = line->parent) {
-      const std::string line_text = InlineText(line);
-      const std::optional<std::string_view> rest = AfterAnyLabel(line_text, labels);
-      if (!rest) continue;
-      std::string value = ShortValue(*rest);
+      if (!seen.insert(line).second) continue;
+      std::string value = line_value(line);
       if (!value.empty()) return value;
     }
   }
   return {};
 }
 
-// Words of a class attribute, for XPath: elements with class `name` among their classes.
-std::string WithClass(std::string_view name) {
-  return "//*[contains(concat(' ', normalize-space(@class), ' '), ' " + std::string(name) + " ')]";
-}
-
-// The blocks a template's index page gives a book's details in, best first; the body last.
-std::vector<HtmlNode*> InfoBlocks(const HtmlDocument& doc) {
-  std::vector<HtmlNode*> blocks;
-  for (const std::string& xpath :
-       {std::string("//*[@id='info' or @id='bookinfo' or @id='book_info' or @id='maininfo']"),
-        WithClass("bookinfo"), WithClass("book-info"), WithClass("book_info"), WithClass("info"),
-        std::string("//body")}) {
-    for (HtmlNode* node : doc.Nodes(xpath)) blocks.push_back(node);
+// What follows the first of `labels` in `line` that opens it or follows a blank or a separator
+// ("作者：林间客 分类：都市 | 状态：连载" holds all three).
+std::optional<std::string_view> AfterLabelIn(std::string_view line, Labels labels) {
+  for (std::size_t i = 0; i < line.size(); i += CharLength(line.substr(i))) {
+    const std::string_view before = line.substr(0, i);
+    const bool at_word = before.empty() || before.ends_with(' ') || before.ends_with("|") ||
+                         before.ends_with("/") || before.ends_with("丨") ||
+                         before.ends_with("｜") ||
+                         std::any_of(std::begin(kWideBlanks), std::end(kWideBlanks),
+                                     [&](std::string_view b) { return before.ends_with(b); });
+    if (!at_word) continue;
+    if (std::optional<std::string_view> rest = AfterAnyLabel(line.substr(i), labels)) return rest;
   }
-  return blocks;
+  return std::nullopt;
 }
 
+// The short value of the first line under the blocks that says one of `labels` ("作者：林间客",
+// "作&nbsp;&nbsp;者：<a>林间客</a>"); "" when there is none. In an info block a label may also
+// stand further on in a line; elsewhere in the body (a chapter list, a list of other books) it
+// must open the line.
 std::string FirstLabelledValue(const std::vector<HtmlNode*>& blocks, Labels labels) {
+  std::unordered_set<const HtmlNode*> seen;
   for (const HtmlNode* block : blocks) {
-    std::string value = LabelledValue(block, labels);
+    const bool in_info_block = ElementName(block) != "body";
+    std::string value = FirstLineValue(
+        block, labels, !in_info_block, seen, [labels, in_info_block](const HtmlNode* line) {
+          const std::string text = InlineText(line);
+          const std::optional<std::string_view> rest =
+              in_info_block ? AfterLabelIn(text, labels) : AfterAnyLabel(text, labels);
+          return rest ? ShortValue(*rest) : std::string();
+        });
     if (!value.empty()) return value;
   }
   return {};
 }
 
+// The value of attribute `attr` (entities decoded).
+std::string AttributeText(const xmlAttr* attr) {
+  xmlChar* value = xmlNodeListGetString(attr->doc, attr->children, 1);
+  std::string text(value == nullptr ? "" : reinterpret_cast<const char*>(value));
+  xmlFree(value);
+  return text;
+}
+
+bool IsClassBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// Whether `name` is one of the blank-separated words of a class attribute.
+bool HasClass(std::string_view classes, std::string_view name) {
+  std::size_t i = 0;
+  while (i < classes.size()) {
+    while (i < classes.size() && IsClassBlank(classes[i])) ++i;
+    std::size_t end = i;
+    while (end < classes.size() && !IsClassBlank(classes[end])) ++end;
+    if (end > i && classes.substr(i, end - i) == name) return true;
+    i = end;
+  }
+  return false;
+}
+
+// The blocks a page marks as holding some of the details, by id or class.
+struct BlockMarks {
+  std::span<const std::string_view> ids;
+  std::span<const std::string_view> classes;
+};
+
+// The info block of the template and of sites like it.
+constexpr std::string_view kInfoIds[] = {"info", "bookinfo", "book_info", "maininfo"};
+constexpr std::string_view kInfoClasses[] = {"bookinfo", "book-info", "book_info", "info"};
+// The intro block.
+constexpr std::string_view kIntroIds[] = {"intro", "bookintro", "book-intro", "intro_info"};
+constexpr std::string_view kIntroClasses[] = {"intro", "book-intro", "bookintro"};
+// The cover image's block (or the image itself).
+constexpr std::string_view kCoverIds[] = {"fmimg", "bookimg", "cover"};
+constexpr std::string_view kCoverClasses[] = {"cover", "book-img", "bookimg", "book-cover"};
+
+// The elements under `root` that `marks` names, best first: those with one of the ids in
+// document order, then those of each class in turn. One walk over the page, where an XPath
+// query per mark would walk it once each.
+std::vector<HtmlNode*> MarkedBlocks(HtmlNode* root, BlockMarks marks) {
+  std::vector<std::vector<HtmlNode*>> ranked(1 + marks.classes.size());
+  WalkElements(
+      root,
+      [&](HtmlNode* node) {
+        for (const xmlAttr* attr = node->properties; attr != nullptr; attr = attr->next) {
+          const std::string_view name = reinterpret_cast<const char*>(attr->name);
+          if (EqualsAsciiNoCase(name, "id")) {
+            const std::string id = AttributeText(attr);
+            if (std::find(marks.ids.begin(), marks.ids.end(), id) != marks.ids.end()) {
+              ranked[0].push_back(node);
+            }
+          } else if (EqualsAsciiNoCase(name, "class")) {
+            const std::string classes = AttributeText(attr);
+            for (std::size_t i = 0; i < marks.classes.size(); ++i) {
+              if (HasClass(classes, marks.classes[i])) ranked[1 + i].push_back(node);
+            }
+          }
+        }
+      },
+      [](HtmlNode*) {});
+  std::vector<HtmlNode*> blocks;
+  for (const std::vector<HtmlNode*>& rank : ranked)
+    blocks.insert(blocks.end(), rank.begin(), rank.end());
+  return blocks;
+}
+
+// The blocks a template's index page gives a book's details in, best first; the body last.
+std::vector<HtmlNode*> InfoBlocks(HtmlNode* root) {
+  std::vector<HtmlNode*> blocks = MarkedBlocks(root, {kInfoIds, kInfoClasses});
+  const std::vector<HtmlNode*> body = Elements(root, "body");
+  blocks.insert(blocks.end(), body.begin(), body.end());
+  return blocks;
+}
+
 // The intro block's text: the template's #intro, else a block of class "intro" and the like,
 // else the info block's "简介：" line.
-std::string FamilyIntro(const HtmlDocument& doc, const std::vector<HtmlNode*>& blocks) {
-  for (const std::string& xpath :
-       {std::string("//*[@id='intro' or @id='bookintro' or @id='book-intro' or @id='intro_info']"),
-        WithClass("intro"), WithClass("book-intro"), WithClass("bookintro")}) {
-    for (HtmlNode* node : doc.Nodes(xpath)) {
-      std::string intro = IntroText(NodeLines(node));
-      if (!intro.empty()) return intro;
-    }
+std::string FamilyIntro(HtmlNode* root, const std::vector<HtmlNode*>& blocks) {
+  for (const HtmlNode* node : MarkedBlocks(root, {kIntroIds, kIntroClasses})) {
+    std::string intro = IntroText(NodeLines(node));
+    if (!intro.empty()) return intro;
   }
   // The "简介：" line is the intro's first paragraph: no short value cut from it.
+  std::unordered_set<const HtmlNode*> seen;
   for (const HtmlNode* block : blocks) {
-    for (const HtmlNode* text : ShownTextNodes(block)) {
-      const HtmlNode* line = text->parent;
-      if (line == nullptr || line->type != XML_ELEMENT_NODE) continue;
+    std::string intro = FirstLineValue(block, kIntroLabels, true, seen, [](const HtmlNode* line) {
       const std::vector<std::string> lines = NodeLines(line);
-      if (lines.empty() || !AfterAnyLabel(lines.front(), kIntroLabels)) continue;
-      std::string intro = IntroText(lines);
-      if (!intro.empty()) return intro;
-    }
+      const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& text) {
+        return !TrimBlanks(text).empty();
+      });
+      if (first == lines.end() || !AfterAnyLabel(*first, kIntroLabels)) return std::string();
+      return IntroText(lines);
+    });
+    if (!intro.empty()) return intro;
   }
   return {};
 }
@@ -357,14 +449,10 @@ std::string CoverAddress(std::string_view page_url, std::string_view reference) 
 }
 
 // The cover the template's page shows: in #fmimg, or a block of class "cover", "book-img", ...
-std::string FamilyCover(const HtmlDocument& doc, std::string_view page_url) {
-  for (const std::string& xpath :
-       {std::string("//*[@id='fmimg' or @id='bookimg' or @id='cover']"), WithClass("cover"),
-        WithClass("book-img"), WithClass("bookimg"), WithClass("book-cover")}) {
-    for (HtmlNode* node : doc.Nodes(xpath)) {
-      std::string cover = CoverAddress(page_url, CoverSource(node));
-      if (!cover.empty()) return cover;
-    }
+std::string FamilyCover(HtmlNode* root, std::string_view page_url) {
+  for (const HtmlNode* node : MarkedBlocks(root, {kCoverIds, kCoverClasses})) {
+    std::string cover = CoverAddress(page_url, CoverSource(node));
+    if (!cover.empty()) return cover;
   }
   return {};
 }
@@ -373,8 +461,11 @@ std::string FamilyCover(const HtmlDocument& doc, std::string_view page_url) {
 
 BookDetails ReadFamilyDetails(const HtmlDocument& doc, std::string_view page_url) {
   BookDetails details;
-  const auto meta = [&doc](std::string_view key) { return MetaContent(doc, key); };
-  const std::vector<HtmlNode*> blocks = InfoBlocks(doc);
+  HtmlNode* const root = doc.Root();
+  if (root == nullptr) return details;
+  const std::vector<HtmlNode*> metas = Elements(root, "meta");
+  const auto meta = [&metas](std::string_view key) { return MetaContent(metas, key); };
+  const std::vector<HtmlNode*> blocks = InfoBlocks(root);
   if (std::optional<std::string> author = meta("og:novel:author")) {
     details.author = TrimBlanks(*author);
   } else {
@@ -383,11 +474,11 @@ BookDetails ReadFamilyDetails(const HtmlDocument& doc, std::string_view page_url
   if (std::optional<std::string> intro = meta("og:description")) {
     details.intro = IntroText(TextLines(*intro));
   }
-  if (details.intro.empty()) details.intro = FamilyIntro(doc, blocks);
+  if (details.intro.empty()) details.intro = FamilyIntro(root, blocks);
   if (std::optional<std::string> image = meta("og:image")) {
     details.cover_url = CoverAddress(page_url, *image);
   }
-  if (details.cover_url.empty()) details.cover_url = FamilyCover(doc, page_url);
+  if (details.cover_url.empty()) details.cover_url = FamilyCover(root, page_url);
   if (std::optional<std::string> category = meta("og:novel:category")) {
     details.category = TrimBlanks(*category);
   } else {

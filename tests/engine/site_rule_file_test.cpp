@@ -74,6 +74,9 @@ const std::string kFileForAnySite = std::string(kGoodFile) +
                                     "list_order = \"reverse\"\n"
                                     "list_next_page = \"//a[text()='下一页']/@href\"\n"
                                     "chapter_next_page = \"//a[@id='next_url']/@href\"\n"
+                                    "book_author = \"//p[@class='author']/a\"\n"
+                                    "book_intro = \"//div[@class='intro']/p\"\n"
+                                    "book_cover = \"//div[@class='cover']/img/@src\"\n"
                                     "drop_patterns = [\"^\\\\s*ps[:：]\", \"(?i)求.{0,4}月票\"]\n"
                                     "ad_filter = false\n"
                                     "placeholder_check = false\n";
@@ -87,6 +90,9 @@ TEST(SiteRuleFileTest, ReadsTheKeysForListsPagesAndFilters) {
   EXPECT_TRUE(rules.list_reversed);
   EXPECT_EQ(rules.list_next_page, "//a[text()='下一页']/@href");
   EXPECT_EQ(rules.chapter_next_page, "//a[@id='next_url']/@href");
+  EXPECT_EQ(rules.book_author, "//p[@class='author']/a");
+  EXPECT_EQ(rules.book_intro, "//div[@class='intro']/p");
+  EXPECT_EQ(rules.book_cover, "//div[@class='cover']/img/@src");
   EXPECT_EQ(rules.drop_patterns, (std::vector<std::string>{"^\\s*ps[:：]", "(?i)求.{0,4}月票"}));
   EXPECT_FALSE(rules.ad_filter);
   EXPECT_FALSE(rules.placeholder_check);
@@ -115,6 +121,9 @@ TEST(SiteRuleFileTest, OptionalKeysMayBeLeftOut) {
   EXPECT_EQ(result.rules->list_link, "");
   EXPECT_EQ(result.rules->list_next_page, "");
   EXPECT_EQ(result.rules->chapter_next_page, "");
+  EXPECT_EQ(result.rules->book_author, "");
+  EXPECT_EQ(result.rules->book_intro, "");
+  EXPECT_EQ(result.rules->book_cover, "");
   EXPECT_FALSE(result.rules->list_reversed);
   EXPECT_TRUE(result.rules->ad_filter);
   EXPECT_TRUE(result.rules->placeholder_check);
@@ -213,6 +222,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "11: 'list_next_page' must be a string"},
         MistakeCase{"ChapterNextPageEmpty", std::string(kGoodFile) + "chapter_next_page = \"\"\n",
                     "11: 'chapter_next_page' is not a valid XPath expression"},
+        MistakeCase{"BookAuthorBadXPath", std::string(kGoodFile) + "book_author = \"//p[\"\n",
+                    "11: 'book_author' is not a valid XPath expression"},
+        MistakeCase{"BookIntroUnknownFunction",
+                    std::string(kGoodFile) + "\nbook_intro = \"intro(//div)\"\n",
+                    "12: 'book_intro' is not a valid XPath expression: unknown function"},
+        MistakeCase{"BookCoverNotAString", std::string(kGoodFile) + "book_cover = [\"//img\"]\n",
+                    "11: 'book_cover' must be a string"},
+        MistakeCase{"BookCoverEmpty", std::string(kGoodFile) + "book_cover = \"\"\n",
+                    "11: 'book_cover' is not a valid XPath expression"},
         MistakeCase{"ListOrderUnknown", std::string(kGoodFile) + "list_order = \"newest-first\"\n",
                     "11: 'list_order' must be \"normal\" or \"reverse\", not 'newest-first'"},
         MistakeCase{"ListOrderNotAString", std::string(kGoodFile) + "list_order = true\n",
