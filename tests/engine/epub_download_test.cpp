@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/book/epub_book.h"
+#include "engine/book/epub_documents.h"
 #include "engine/charset/code_page.h"
 #include "engine/job/download_book.h"
 #include "tests/engine/epub_reading.h"
@@ -34,7 +35,7 @@ using testing::TempFolder;
 constexpr std::string_view kSite = "http://book.example";
 constexpr std::string_view kOwnSite = "http://www.own-site.example";
 
-// The first bytes of images as CoverMediaType knows them, and a page that is none.
+// Images as CoverMediaType knows them by their first bytes.
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "png cover bytes";
 const std::string kJpeg = "\xFF\xD8\xFF\xE0 jpeg cover bytes";
 
@@ -234,7 +235,13 @@ TEST_F(EpubDownloadTest, TemplateBookHoldsItsChaptersDetailsAndCover) {
     EXPECT_EQ(book.chapters, EpubChapters(numbers));
     EXPECT_EQ(book.Meta("dc:title"), "某书");
     EXPECT_EQ(book.Meta("dc:creator"), c.author);
+    EXPECT_EQ(book.Meta("dc:description"), "一个故事。");
     EXPECT_EQ(book.Meta("dc:source"), At(kSite, "/b/"));
+    // The category and the status are told on the title page.
+    const testing::ZipEntry* title_page = book.Entry(kEpubTitlePageName);
+    ASSERT_NE(title_page, nullptr);
+    EXPECT_NE(title_page->bytes.find("玄幻"), std::string::npos);
+    EXPECT_NE(title_page->bytes.find("连载"), std::string::npos);
     EXPECT_EQ(book.Meta("dc:identifier").rfind("urn:uuid:", 0), 0u) << book.Meta("dc:identifier");
     EXPECT_EQ(book.Images(), std::vector<std::string>{kPng});
     EXPECT_TRUE(recorder.problems().empty());
