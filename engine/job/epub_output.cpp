@@ -3,19 +3,20 @@
 #include <optional>
 #include <utility>
 
+#include "engine/book/book_file_name.h"
 #include "engine/fetch/site_scope.h"
 #include "engine/job/job_io.h"
 
 namespace cuijian {
 
 std::string_view BookExtension(BookFormat format) {
-  return format == BookFormat::kEpub ? ".epub" : ".txt";
+  return format == BookFormat::kEpub ? kEpubBookExtension : kTextBookExtension;
 }
 
 std::unique_ptr<EpubContainer> FrameAsEpub(BookWriter& book, EpubDetails details) {
   // The older book's identifier (or a cut-off download's) keeps an update the same book for a
   // reader's library; a book never written before gets a new one.
-  std::optional<std::string> older = book.OlderStateNote(std::string(kIdentifierNote));
+  std::optional<std::string> older = book.OlderStateNote(kIdentifierNote);
   details.identifier = older && !older->empty() ? std::move(*older) : NewBookIdentifier();
   book.SetStateNote(std::string(kIdentifierNote), details.identifier);
   // No recoder: an older record in another label is text, not a chapter entry, and is not taken.

@@ -182,8 +182,7 @@ BookOutcome DownloadOwnSiteBook(const JobIo& io, const std::string& index_url) {
   }
   const Text book_title = TextBetween(index_page, kTitleFront, kTitleBack);
   const Text shown_title = ShownTitle(book_title);
-  const std::string file_name =
-      BookFileName(book_title, index_url, std::string(BookExtension(job.format)));
+  const std::string file_name = BookFileName(book_title, index_url, BookExtension(job.format));
   // Two jobs writing one file would interleave their records; the second one stays away.
   const BookPathClaim claim(job.output_directory, file_name);
   if (!claim.claimed()) {

@@ -249,7 +249,7 @@ BookOutcome DownloadTemplateBook(const JobIo& io, const std::string& index_url,
   }
   const Text shown_title = ShownTitle(Utf8ToCp936(index.title));
   const std::string file_name =
-      BookFileNameFromUtf8(index.title, index_url, std::string(BookExtension(job.format)));
+      BookFileNameFromUtf8(index.title, index_url, BookExtension(job.format));
   const BookPathClaim claim(job.output_directory, file_name);
   if (!claim.claimed()) {
     return AlreadyRunning(io, shown_title, JoinPath(job.output_directory, file_name),
