@@ -156,7 +156,8 @@ TemplateIndex ReadIndexWith(const SitePages& pages, const std::string& index_url
 }
 
 // What an EPUB of the book at `index_url` tells besides its chapters: the index's details, and
-// the cover image when the site has a usable one (a TXT book fetches none).
+// the cover image when the site has a usable one (a TXT book fetches none, nor does a list
+// without chapters, which makes no book).
 EpubDetails EpubDetailsOf(const SitePages& pages, const TemplateIndex& index,
                           const std::string& index_url) {
   EpubDetails details;
@@ -166,8 +167,10 @@ EpubDetails EpubDetailsOf(const SitePages& pages, const TemplateIndex& index,
   details.category = index.details.category;
   details.status = index.details.status;
   details.source_url = index_url;
-  FetchCover([&pages](const std::string& url) { return pages.Fetch(url, 0); }, pages.site(),
-             index.details.cover_url, details);
+  if (!index.chapters.empty()) {
+    FetchCover([&pages](const std::string& url) { return pages.Fetch(url, 0); }, pages.site(),
+               index.details.cover_url, details);
+  }
   return details;
 }
 

@@ -393,6 +393,18 @@ TEST_F(EpubDownloadTest, TxtBookOfTheSameJobIsUnchanged) {
   EXPECT_EQ(epub.lines(), txt.lines());
 }
 
+// A list without chapters makes no book, and its cover is not asked for.
+TEST_F(EpubDownloadTest, ListWithoutChaptersMakesNoBookAndAsksForNoCover) {
+  ServeBook({}, "/c.png");
+  site_.Serve(At(kSite, "/c.png"), kPng);
+  JobRecorder recorder;
+
+  EXPECT_EQ(DownloadBook(Job(recorder)), BookOutcome::kNoChapters);
+
+  EXPECT_TRUE(BookFolderNames(dir_.path()).empty());
+  EXPECT_EQ(site_.Requests(At(kSite, "/c.png")), 0);
+}
+
 // --- Failures, updates and stops -----------------------------------------------------------
 
 // A chapter that fails is reported and left out of the book; an update asks only for it and for
