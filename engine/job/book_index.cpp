@@ -9,6 +9,7 @@
 
 #include "engine/job/job_io.h"
 #include "engine/job/site_pages.h"
+#include "engine/sites/html_document.h"
 #include "engine/sites/list_finder.h"
 
 namespace cuijian {
@@ -22,10 +23,17 @@ struct ListPage {
   long status = 0;
   std::string url;  // the final address, against which its links resolve
   sites::IndexReading reading;
+  sites::BookDetails details;  // read only when asked for
 };
 
+// Whether `details` say anything of the book.
+bool AnyDetails(const sites::BookDetails& details) {
+  return !details.author.empty() || !details.intro.empty() || !details.cover_url.empty() ||
+         !details.category.empty() || !details.status.empty();
+}
+
 ListPage FetchListPage(const SitePageSource& fetch, const std::string& url,
-                       const sites::SiteRules* rules) {
+                       const sites::SiteRules* rules, bool read_details = false) {
   ListPage list;
   const FetchedPage page = fetch(url);
   const FailureCause cause = CauseOf(page);
@@ -44,6 +52,11 @@ ListPage FetchListPage(const SitePageSource& fetch, const std::string& url,
     return list;
   }
   list.arrived = true;
+  if (read_details) {
+    const sites::HtmlDocument doc(html);
+    list.details = rules ? sites::ReadRuleDetails(*rules, doc, list.url)
+                         : sites::ReadFamilyDetails(doc, list.url);
+  }
   return list;
 }
 
@@ -98,9 +111,10 @@ std::optional<std::string> FirstOnSite(const SiteScope& site, const std::string&
 }  // namespace
 
 TemplateIndex ReadBookIndex(const SitePageSource& fetch, const SiteScope& site,
-                            const std::string& index_url, const sites::SiteRules* rules) {
+                            const std::string& index_url, const sites::SiteRules* rules,
+                            bool read_details) {
   TemplateIndex index;
-  ListPage first = FetchListPage(fetch, index_url, rules);
+  ListPage first = FetchListPage(fetch, index_url, rules, read_details);
   index.failure = first.failure;
   index.status = first.status;
   if (!first.arrived) {
@@ -109,13 +123,15 @@ TemplateIndex ReadBookIndex(const SitePageSource& fetch, const SiteScope& site,
   }
   index.arrived = true;
   index.title = first.reading.title;
+  index.details = std::move(first.details);
   std::unordered_set<std::string> read{index_url, first.url};
   int pages_read = 1;
 
   // A book page shows the newest chapters and links to the full list: that list is the book's.
   if (const std::optional<std::string> full =
           FirstOnSite(site, first.url, first.reading.full_list_hrefs, read)) {
-    ListPage fuller = FetchListPage(fetch, *full, rules);
+    ListPage fuller =
+        FetchListPage(fetch, *full, rules, read_details && !AnyDetails(index.details));
     read.insert(*full);
     ++pages_read;
     index.list_pages.push_back(*full);
@@ -124,6 +140,7 @@ TemplateIndex ReadBookIndex(const SitePageSource& fetch, const SiteScope& site,
       // A link that led elsewhere (the first chapter, say) leaves the book page's list as it is.
       if (fuller.reading.chapters.size() >= first.reading.chapters.size()) {
         if (index.title.empty()) index.title = fuller.reading.title;
+        if (!AnyDetails(index.details)) index.details = std::move(fuller.details);
         first = std::move(fuller);
       }
     } else {

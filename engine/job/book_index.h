@@ -6,6 +6,7 @@
 
 #include "engine/fetch/fetch_page.h"
 #include "engine/fetch/site_scope.h"
+#include "engine/sites/book_details.h"
 #include "engine/sites/site_rule_file.h"
 
 namespace cuijian {
@@ -26,6 +27,9 @@ struct TemplateIndex {
   FetchFailure failure = FetchFailure::kOther;
   long status = 0;
   std::string title;
+  /// What the index page (else the book page's fuller list) tells of the book besides its title;
+  /// read only when asked for.
+  sites::BookDetails details;
   std::vector<TemplateChapter> chapters;
   /// The further pages read after the index address, in order: a book page's fuller list, the
   /// list's further pages.
@@ -51,7 +55,11 @@ using SitePageSource = std::function<FetchedPage(const std::string& url)>;
 /// adds chapters. Links resolved against each page's final address; only http and https links
 /// to the site kept, each address once (at its last place). A further list page that fails ends
 /// the list early, as `incomplete`; an index page that fails gives `arrived` false and the reason.
+/// With `read_details`, `details` are those of the first of the index page and a fuller list
+/// followed from it that gives any (the rule file's reading, else the family's); no page more is
+/// fetched for them.
 TemplateIndex ReadBookIndex(const SitePageSource& fetch, const SiteScope& site,
-                            const std::string& index_url, const sites::SiteRules* rules);
+                            const std::string& index_url, const sites::SiteRules* rules,
+                            bool read_details = false);
 
 }  // namespace cuijian

@@ -172,19 +172,23 @@ std::optional<BookOutcome> BeginBook(const JobIo& io, const Text& shown_title, B
   if (!book.TakeLock()) {
     return AlreadyRunning(io, shown_title, book.book_path(), "another program holds its lock file");
   }
-  // An update that names no encoding goes on in the older book's (a state that names none was
-  // written in code page 936).
-  BookEncoding encoding = io.job().encoding;
-  if (update && !io.job().encoding_chosen) {
-    if (const std::optional<std::string> older = book.OlderEncoding()) {
-      encoding = EncodingFromLabel(*older).value_or(encoding);
+  // An EPUB's records are UTF-8 chapter entries whatever the job's encoding: FrameAsEpub has
+  // labelled them, and the encoder is not theirs.
+  if (io.job().format != BookFormat::kEpub) {
+    // An update that names no encoding goes on in the older book's (a state that names none was
+    // written in code page 936).
+    BookEncoding encoding = io.job().encoding;
+    if (update && !io.job().encoding_chosen) {
+      if (const std::optional<std::string> older = book.OlderEncoding()) {
+        encoding = EncodingFromLabel(*older).value_or(encoding);
+      }
     }
+    encoder = BookEncoder(encoding);
+    book.SetEncoding(std::string(EncodingLabel(encoding)),
+                     [&encoder](std::string_view record, const std::string& from) {
+                       return encoder.Recode(record, from);
+                     });
   }
-  encoder = BookEncoder(encoding);
-  book.SetEncoding(std::string(EncodingLabel(encoding)),
-                   [&encoder](std::string_view record, const std::string& from) {
-                     return encoder.Recode(record, from);
-                   });
   const FileResult begun = book.Begin(update ? &update_urls : nullptr);
   if (!begun.ok) {
     const JobProblem problem =

@@ -136,9 +136,10 @@ BookOutcome AlreadyRunning(const JobIo& io, const Text& shown_title, const std::
                            std::string reason);
 
 /// Starts a book file for `shown_title`: takes the book's lock, sets `encoder` to the book's
-/// encoding (for an update that chose none, the older book's) and makes the file (keeping the
-/// records of `update_urls` when `update`); shows the failure line and gives the outcome when
-/// it cannot. `encoder` rewrites older records in another encoding while `book` lives.
+/// encoding (for an update that chose none, the older book's; for an EPUB, framed before by
+/// FrameAsEpub, neither) and makes the file (keeping the records of `update_urls` when `update`);
+/// shows the failure line and gives the outcome when it cannot. `encoder` rewrites older records
+/// in another encoding while `book` lives.
 std::optional<BookOutcome> BeginBook(const JobIo& io, const Text& shown_title, BookWriter& book,
                                      const std::vector<std::string>& update_urls, bool update,
                                      BookEncoder& encoder);

@@ -1,8 +1,10 @@
 #include "engine/job/own_site_book.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/book/book_file_name.h"
@@ -11,7 +13,9 @@
 #include "engine/fetch/url.h"
 #include "engine/job/book_encoding.h"
 #include "engine/job/chapter_walk.h"
+#include "engine/job/epub_output.h"
 #include "engine/job/status_text.h"
+#include "engine/sites/book_details.h"
 #include "text/text.h"
 
 namespace cuijian {
@@ -90,11 +94,12 @@ TextArray ListPieces(const Text& index_page) {
 class ChapterHandler {
  public:
   ChapterHandler(const JobIo& io, const Text& shown_title, BookWriter& book, BookEncoder& encoder,
-                 int piece_count)
+                 BookFormat format, int piece_count)
       : io_(io),
         shown_title_(shown_title),
         book_(book),
         encoder_(encoder),
+        format_(format),
         piece_count_(piece_count) {}
 
   FetchedPage Fetch(const ChapterEntry& entry) const {
@@ -126,13 +131,12 @@ class ChapterHandler {
     }
     const Text body = TextBetween(chapter_page, kBodyFront, kBodyBack);
     chapter_page = {};
-    // A page without text gives its title alone, unless an older run's whole record stays.
+    // A page without text gives its title alone (an EPUB's empty record, which its contents
+    // leave out), unless an older run's whole record stays.
     const FileResult written =
         body.empty() && book_.HasOlder(entry.url)
             ? book_.KeepOlder(entry.url)
-            : book_.Write(
-                  encoder_.FromCp936(JoinTexts(chapter_title, "\r\n", CleanChapterBody(body))),
-                  entry.url, !body.empty());
+            : book_.Write(Record(entry, chapter_title, body), entry.url, !body.empty());
     if (!written.ok) {
       return fail("cannot write the book file: " + written.reason, ChapterOutcome::kFailed);
     }
@@ -145,10 +149,21 @@ class ChapterHandler {
   }
 
  private:
+  // The chapter's record: title, CR LF and the cleaned body in the book's encoding; for an EPUB
+  // the entry of the body's text (its markup read as a browser shows it), "" without a body.
+  std::string Record(const ChapterEntry& entry, const Text& chapter_title, const Text& body) {
+    if (format_ != BookFormat::kEpub) {
+      return encoder_.FromCp936(JoinTexts(chapter_title, "\r\n", CleanChapterBody(body)));
+    }
+    if (body.empty()) return {};
+    return EpubRecord(entry.url, Cp936ToUtf8(chapter_title), sites::MarkupText(Cp936ToUtf8(body)));
+  }
+
   const JobIo& io_;
   const Text& shown_title_;
   BookWriter& book_;
   BookEncoder& encoder_;
+  BookFormat format_;
   int piece_count_;
 };
 
@@ -167,7 +182,7 @@ BookOutcome DownloadOwnSiteBook(const JobIo& io, const std::string& index_url) {
   }
   const Text book_title = TextBetween(index_page, kTitleFront, kTitleBack);
   const Text shown_title = ShownTitle(book_title);
-  const std::string file_name = BookFileName(book_title, index_url);
+  const std::string file_name = BookFileName(book_title, index_url, BookExtension(job.format));
   // Two jobs writing one file would interleave their records; the second one stays away.
   const BookPathClaim claim(job.output_directory, file_name);
   if (!claim.claimed()) {
@@ -182,7 +197,16 @@ BookOutcome DownloadOwnSiteBook(const JobIo& io, const std::string& index_url) {
     walk_entries.push_back({entry.piece, entry.url});
     urls.push_back(entry.url);
   }
+  // Declared before the writer, which frames its file with it until the end.
+  std::unique_ptr<EpubContainer> container;
   BookWriter book(job.files ? *job.files : SystemBookFiles(), job.output_directory, file_name);
+  if (job.format == BookFormat::kEpub) {
+    // The site's pages tell only the title of a book besides its chapters.
+    EpubDetails details;
+    details.title = Cp936ToUtf8(book_title);
+    details.source_url = index_url;
+    container = FrameAsEpub(book, std::move(details));
+  }
   BookEncoder encoder(job.encoding);
   // Our own site's books are written anew unless an update is asked for by name.
   if (const auto refused = BeginBook(io, shown_title, book, urls, job.update, encoder)) {
@@ -190,7 +214,7 @@ BookOutcome DownloadOwnSiteBook(const JobIo& io, const std::string& index_url) {
   }
 
   const int piece_count = MemberCount(pieces);
-  ChapterHandler handler(io, shown_title, book, encoder, piece_count);
+  ChapterHandler handler(io, shown_title, book, encoder, job.format, piece_count);
   // One page at a time unless more are asked for: then each chapter page is asked for once the
   // record before it is written.
   const int in_flight = job.parallel_pages > 1 ? job.parallel_pages : 0;

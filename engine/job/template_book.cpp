@@ -13,6 +13,7 @@
 #include "engine/job/book_encoding.h"
 #include "engine/job/chapter_chain.h"
 #include "engine/job/chapter_walk.h"
+#include "engine/job/epub_output.h"
 #include "engine/job/site_pages.h"
 #include "engine/job/status_text.h"
 #include "text/text.h"
@@ -53,7 +54,7 @@ std::optional<ChapterRules> ChapterRulesFor(const sites::SiteRules* rules, const
 // What the reading of one chapter gives, made on the thread that fetched it.
 struct PreparedChapter {
   ChapterText chapter;
-  std::string record;      // in the book's encoding; "" when the chapter gives none
+  std::string record;      // in the book's encoding, or an EPUB's entry; "" when it gives none
   long long replaced = 0;  // characters of the record that became "?"
 };
 
@@ -62,26 +63,36 @@ struct PreparedChapter {
 class ChapterHandler {
  public:
   ChapterHandler(const JobIo& io, const ChapterRules& rules, const Text& shown_title,
-                 BookWriter& book, BookEncoder& encoder, BookEncoding encoding, int count)
+                 BookWriter& book, BookEncoder& encoder, BookEncoding encoding, BookFormat format,
+                 int count)
       : io_(io),
         rules_(rules),
         shown_title_(shown_title),
         book_(book),
         encoder_(encoder),
         encoding_(encoding),
+        format_(format),
         count_(count) {}
 
-  // Reads and encodes the chapter, its further pages fetched through `more`; touches nothing
-  // shared. Memory that runs out on the way fails this chapter only.
+  // Reads the chapter, its further pages fetched through `more`, and makes its record (encoded,
+  // or an EPUB's compressed entry: here, on the thread that fetched it, so that several chapters
+  // are made at once); touches nothing shared. Memory that runs out on the way fails this
+  // chapter only.
   PreparedChapter Prepare(const TemplateChapter& chapter, const FetchedPage& page,
                           const std::function<FetchedPage(const std::string&)>& more) const {
     PreparedChapter prepared;
     try {
       prepared.chapter = ReadChapterPages(rules_, chapter.text, chapter.url, page, more);
       if (prepared.chapter.usable && prepared.chapter.failure.empty()) {
-        BookEncoder encoder(encoding_);
-        prepared.record = encoder.FromUtf8(ChapterRecord(prepared.chapter));
-        prepared.replaced = encoder.replaced();
+        if (format_ == BookFormat::kEpub) {
+          const ChapterText& read = prepared.chapter;
+          prepared.record =
+              EpubRecord(chapter.url, read.title.empty() ? chapter.text : read.title, read.text);
+        } else {
+          BookEncoder encoder(encoding_);
+          prepared.record = encoder.FromUtf8(ChapterRecord(prepared.chapter));
+          prepared.replaced = encoder.replaced();
+        }
       }
     } catch (const std::bad_alloc&) {
       prepared = PreparedChapter();
@@ -134,13 +145,33 @@ class ChapterHandler {
   BookWriter& book_;
   BookEncoder& encoder_;
   BookEncoding encoding_;
+  BookFormat format_;
   int count_;
 };
 
 TemplateIndex ReadIndexWith(const SitePages& pages, const std::string& index_url,
-                            const sites::SiteRules* rules) {
+                            const sites::SiteRules* rules, bool read_details = false) {
   return ReadBookIndex([&pages](const std::string& url) { return pages.Fetch(url, 0); },
-                       pages.site(), index_url, rules);
+                       pages.site(), index_url, rules, read_details);
+}
+
+// What an EPUB of the book at `index_url` tells besides its chapters: the index's details, and
+// the cover image when the site has a usable one (a TXT book fetches none, nor does a list
+// without chapters, which makes no book).
+EpubDetails EpubDetailsOf(const SitePages& pages, const TemplateIndex& index,
+                          const std::string& index_url) {
+  EpubDetails details;
+  details.title = index.title;
+  details.author = index.details.author;
+  details.intro = index.details.intro;
+  details.category = index.details.category;
+  details.status = index.details.status;
+  details.source_url = index_url;
+  if (!index.chapters.empty()) {
+    FetchCover([&pages](const std::string& url) { return pages.Fetch(url, 0); }, pages.site(),
+               index.details.cover_url, details);
+  }
+  return details;
 }
 
 }  // namespace
@@ -202,7 +233,8 @@ BookOutcome DownloadTemplateBook(const JobIo& io, const std::string& index_url,
                                  const sites::SiteRules* rules) {
   const BookJob& job = io.job();
   const SitePages pages(io, job.parallel_pages, SiteOf(index_url, rules));
-  const TemplateIndex index = ReadIndexWith(pages, index_url, rules);
+  const bool epub = job.format == BookFormat::kEpub;
+  const TemplateIndex index = ReadIndexWith(pages, index_url, rules, epub);
   if (!index.arrived) {
     const JobProblem problem = io.Report(JobProblem::Kind::kIndexMissing, index_url, index.reason,
                                          {index.failure, index.status});
@@ -219,7 +251,8 @@ BookOutcome DownloadTemplateBook(const JobIo& io, const std::string& index_url,
     return BookOutcome::kBadRuleFile;
   }
   const Text shown_title = ShownTitle(Utf8ToCp936(index.title));
-  const std::string file_name = BookFileNameFromUtf8(index.title, index_url);
+  const std::string file_name =
+      BookFileNameFromUtf8(index.title, index_url, BookExtension(job.format));
   const BookPathClaim claim(job.output_directory, file_name);
   if (!claim.claimed()) {
     return AlreadyRunning(io, shown_title, JoinPath(job.output_directory, file_name),
@@ -231,7 +264,10 @@ BookOutcome DownloadTemplateBook(const JobIo& io, const std::string& index_url,
     entries.push_back({static_cast<int>(entries.size()) + 1, chapter.url});
     urls.push_back(chapter.url);
   }
+  // Declared before the writer, which frames its file with it until the end.
+  std::unique_ptr<EpubContainer> container;
   BookWriter book(job.files ? *job.files : SystemBookFiles(), job.output_directory, file_name);
+  if (epub) container = FrameAsEpub(book, EpubDetailsOf(pages, index, index_url));
   BookEncoder encoder(job.encoding);
   // A book already in the folder with its state goes on as an update when the front end asks
   // for that: only its new and failed chapters are fetched.
@@ -246,7 +282,8 @@ BookOutcome DownloadTemplateBook(const JobIo& io, const std::string& index_url,
                                           {index.incomplete_failure, index.incomplete_status}));
   }
   const int count = static_cast<int>(entries.size());
-  ChapterHandler handler(io, *chapter_rules, shown_title, book, encoder, encoder.encoding(), count);
+  ChapterHandler handler(io, *chapter_rules, shown_title, book, encoder, encoder.encoding(),
+                         job.format, count);
   // The next chapter is on its way while one is read, and chapters are read (their further pages
   // fetched) on the threads that fetched them; records still go in list order.
   WalkResult walk = WalkPreparedChapters(
