@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds, and runs every test: the plain build,
-# then the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer, then under
-# ThreadSanitizer, then a short run of every fuzz target, then the Windows programs: cross-built,
-# their suites run under Wine, and both programs driven from outside as a user would.
+# with its EPUB books checked by epubcheck (tools/check-epub.sh), then the whole suite under
+# AddressSanitizer + UndefinedBehaviorSanitizer, then under ThreadSanitizer, then a short run of
+# every fuzz target, then the Windows programs: cross-built, their suites run under Wine, and both
+# programs driven from outside as a user would.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh
@@ -17,6 +18,10 @@ for preset in default asan tsan; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
   ctest --preset "$preset" -j2
+  if [ "$preset" = default ]; then
+    echo "=== epub"
+    tools/check-epub.sh
+  fi
 done
 
 echo "=== fuzz"
