@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes EPUB books with the default build's cuijian-cli (build/cli/cuijian-cli --format epub) from
-# the loopback sites of build/tests/serve_book and checks each with epubcheck, then what it holds
-# with tools/check_epub_book.py (title, author, cover, every chapter in order, no page markup):
+# the loopback sites of build/tests/serve_book and checks each: as a zip with unzip -t, what it
+# holds with tools/check_epub_book.py (title, author, cover, every chapter in order, no page
+# markup), and at the end all of them with epubcheck, two at a time:
 #   utf8       the common template in UTF-8 pages, no details
 #   gbk        the same chapters in GBK pages, with author, description, category, status and a
 #              JPEG cover; its chapters' texts must equal the UTF-8 book's
@@ -90,6 +91,8 @@ check_book() {
   local name=$1 file=$2
   shift 2
   echo "=== $name: $(basename "$file") ($(stat -c %s "$file") bytes)"
+  # A second zip reader beside Python's: Info-ZIP's test of every entry.
+  unzip -tq "$file" >"$work/unzip.out" 2>&1 || fail "$name: unzip -t: $(cat "$work/unzip.out")"
   python3 tools/check_epub_book.py "$file" "$@" || fail "$name: the book's contents"
   mkdir -p "$work/books"
   cp "$file" "$work/books/$name.epub"
