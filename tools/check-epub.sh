@@ -38,7 +38,7 @@ work=$(mktemp -d)
 inputs=()
 finish() {
   for fd in "${inputs[@]}"; do exec {fd}>&-; done
-  rm -rf "$work"
+  [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"; [ -z "${KEEP_WORK:-}" ] || echo "kept $work"
 }
 trap finish EXIT
 fail() {
@@ -98,13 +98,14 @@ check_book() {
   cp "$file" "$work/books/$name.epub"
 }
 
-# Runs epubcheck on every kept book, two at a time (each a Java program busy for seconds on one
-# core; the quick compiler and the serial collector start it up in half the time). Shows every
-# error and warning; fails on errors and on warnings not expected.
+# Runs epubcheck on every kept book, two at a time: each is a Java program busy for seconds on one
+# core, whose CPU time the quick compiler and the serial collector halve; its check of the reading
+# order recurses once per link of the contents, so a book of thousands of chapters needs a deep
+# stack. Shows every error and warning; fails on errors and on warnings not expected.
 run_epubchecks() {
   # shellcheck disable=SC2016 # the quoted script's own arguments
   find "$work/books" -name '*.epub' -print0 | sort -z |
-    xargs -0 -P 2 -I{} sh -c 'LC_ALL=C.UTF-8 java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC \
+    xargs -0 -P 2 -I{} sh -c 'LC_ALL=C.UTF-8 java -Xss64m -XX:TieredStopAtLevel=1 -XX:+UseSerialGC \
       -jar "$0" "$1" >"$1.report" 2>&1; echo $? >"$1.code"' "$epubcheck_jar" {}
   local errors=0 warnings=0 failed=()
   for book in "$work"/books/*.epub; do
@@ -117,7 +118,7 @@ run_epubchecks() {
     warnings=$((warnings + found_warnings))
     echo "=== epubcheck $(basename "$book"): $found_errors errors, $found_warnings warnings" \
       "(exit code $(cat "$book.code"))"
-    grep -E '^(ERROR|FATAL|WARNING)' "$report" | head -40 | sed 's/^/  /'
+    { grep -E '^(ERROR|FATAL|WARNING)' "$report" || true; } | head -40 | sed 's/^/  /'
     if [ "$(cat "$book.code")" -ne 0 ] || [ "$found_errors" -ne 0 ] || [ "$unexpected" -ne 0 ]; then
       failed+=("$(basename "$book")")
     fi
@@ -142,7 +143,8 @@ check_book utf8 "$book_file" --title 测试之书 --chapters "$chapters" --cover
 download gbk "$(address_of main gbk)"
 check_book gbk "$book_file" --title 测试之书 --chapters "$chapters" --author 佚名 \
   --cover image/jpeg --texts-to "$work/gbk.texts"
-cmp "$work/utf8.texts" "$work/gbk.texts" ||
+# The GBK pages hold "?" for the yen sign, which GBK has no form for.
+sed 's/¥/?/g' "$work/utf8.texts" | cmp - "$work/gbk.texts" ||
   fail "the GBK site's chapters differ from the UTF-8 site's"
 
 download own --site-base "$main_base" "$(address_of main own)"
