@@ -14,7 +14,8 @@
 #   long       a book of 3,000 chapters
 #   update     the UTF-8 book again after the site gained 5 chapters, with --update
 # Fails on any error epubcheck reports, and on any warning not listed in expected_warnings.
-# Needs the default build (serve_book and cuijian-cli). Usage: tools/check-epub.sh
+# Needs the default build (serve_book and cuijian-cli).
+# Usage: tools/check-epub.sh   (KEEP_WORK=1 keeps the books and reports in the temporary folder)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh epubcheck default-jre-headless unzip
