@@ -39,7 +39,11 @@ work=$(mktemp -d)
 inputs=()
 finish() {
   for fd in "${inputs[@]}"; do exec {fd}>&-; done
-  [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"; [ -z "${KEEP_WORK:-}" ] || echo "kept $work"
+  if [ -n "${KEEP_WORK:-}" ]; then
+    echo "kept $work"
+  else
+    rm -rf "$work"
+  fi
 }
 trap finish EXIT
 fail() {
