@@ -111,10 +111,14 @@ if [ ! -d "$deps/include/toml++" ]; then
   cp -r /usr/include/toml++ "$deps/include/"
 fi
 
+# Optimised as the Linux build (-O2), but without debug information: nothing reads it (the
+# packed programs are stripped, the suites run under Wine without a debugger), and writing it
+# costs about a third more compile time and large objects to link.
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
   -DCUIJIAN_WINDOWS_DEPS="$deps" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
   -DCUIJIAN_BUILD_APP=ON -DCUIJIAN_BUILD_BENCH=OFF -DCUIJIAN_BUILD_FUZZ=OFF \
   "$@"
 cmake --build "$build" -j2

@@ -4,8 +4,13 @@
 #     one of the common template and one of our own site's markup (with --site-base); each book,
 #     its status lines and the exit code must equal, byte for byte, what the Linux cuijian-cli
 #     makes of the same site;
-#  2. cuijian.exe --version answers on its standard output without a window;
-#  3. cuijian.exe opens on a display, gets the address typed into its box, Tab, Space: the same
+#  2. cuijian-cli.exe --format epub downloads the template book and one with author, intro and
+#     cover: its status lines and exit code must equal the Linux program's, and its EPUB the
+#     Linux program's entry for entry (tools/compare_epubs.py: every chapter, the contents, the
+#     title page and the cover byte for byte; the package document and the NCX but for the
+#     book's identifier and time of change);
+#  3. cuijian.exe --version answers on its standard output without a window;
+#  4. cuijian.exe opens on a display, gets the address typed into its box, Tab, Space: the same
 #     book must appear next to the program; Esc must then end it with exit code 0.
 # Needs the Linux build (build/, the default preset) for serve_book and the reference program.
 # Usage: tools/check-windows-programs.sh [--screenshot FILE.png]   (the window, under Wine)
@@ -47,7 +52,7 @@ fail() {
 
 # The site serves until its input closes, which happens when this script ends.
 mkfifo "$work/site-input"
-"$serve_book" 40 <"$work/site-input" >"$work/site-address" &
+"$serve_book" 40 --books <"$work/site-input" >"$work/site-address" &
 exec {site_input}>"$work/site-input"
 for _ in $(seq 100); do
   [ -s "$work/site-address" ] && break
@@ -90,6 +95,30 @@ for book in template own; do
   done
 done
 echo "=== cuijian-cli.exe made the same books, status lines and exit codes"
+
+echo "=== cuijian-cli.exe --format epub"
+details_address=$(awk '$1 == "details" { print $2 }' "$work/site-address")
+[ -n "$details_address" ] || fail "the loopback site serves no book with details"
+for book in template details; do
+  if [ "$book" = template ]; then
+    arguments=(--format epub "$address")
+    file=测试之书.epub
+  else
+    arguments=(--format epub "$details_address")
+    file=有详情的书.epub
+  fi
+  run_in "$work/linux-epub-$book" "$linux_cli" "${arguments[@]}"
+  run_in "$work/cli-epub-$book" wine "$work/cuijian-cli.exe" "${arguments[@]}"
+  [ -s "$work/linux-epub-$book/$file" ] || fail "the Linux program made no EPUB of the $book book"
+  for part in out err code; do
+    cmp "$work/linux-epub-$book/$part" "$work/cli-epub-$book/$part" ||
+      fail "cuijian-cli.exe --format epub differs from the Linux program on the $book book: $part"
+  done
+  [ -s "$work/cli-epub-$book/$file" ] || fail "cuijian-cli.exe made no EPUB of the $book book"
+  python3 tools/compare_epubs.py "$work/linux-epub-$book/$file" "$work/cli-epub-$book/$file" ||
+    fail "cuijian-cli.exe made another EPUB of the $book book than the Linux program"
+done
+echo "=== cuijian-cli.exe made the same EPUB books, status lines and exit codes"
 
 echo "=== cuijian.exe --version"
 version=$(sed -n 's/^project(cuijian VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
