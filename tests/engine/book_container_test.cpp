@@ -160,7 +160,8 @@ TEST_F(BookContainerTest, StateNotesLastAcrossRunsAndAreReadFromACutOffDownload)
   EXPECT_EQ(next.OlderStateNote("other"), std::nullopt);
   // A stopped download beside the book keeps the note too; the book's own state comes first.
   std::filesystem::remove(dir_.Child(".b.epub.state"));
-  std::ofstream(dir_.Child(".b.epub.part.state")) << StateNoteLine("identifier", "urn:uuid:2");
+  std::ofstream(dir_.Child(".b.epub.part.state"), std::ios::binary)
+      << StateNoteLine("identifier", "urn:uuid:2");
   EXPECT_EQ(next.OlderStateNote("identifier"), "urn:uuid:2");
 }
 
