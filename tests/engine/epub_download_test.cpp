@@ -159,15 +159,21 @@ class MemorySite {
 std::string At(std::string_view site, const std::string& path) { return std::string(site) + path; }
 std::string ChapterUrl(int n) { return At(kSite, "/b/" + std::to_string(n) + ".html"); }
 
+// A job for the template book at /b/ of `site`, written into `folder` in `format`.
+BookJob SiteJob(JobRecorder& recorder, MemorySite& site, const std::string& folder,
+                BookFormat format = BookFormat::kEpub) {
+  BookJob job = recorder.Job(At(kSite, "/b/"), folder);
+  job.site_base_url = std::string(kOwnSite);
+  job.fetch = [&site](const std::string& url) { return site.Fetch(url); };
+  job.format = format;
+  return job;
+}
+
 class EpubDownloadTest : public ::testing::Test {
  protected:
   // An EPUB job for the template book at /b/, its pages from the memory site.
   BookJob Job(JobRecorder& recorder, BookFormat format = BookFormat::kEpub) {
-    BookJob job = recorder.Job(At(kSite, "/b/"), dir_.path());
-    job.site_base_url = std::string(kOwnSite);
-    job.fetch = [this](const std::string& url) { return site_.Fetch(url); };
-    job.format = format;
-    return job;
+    return SiteJob(recorder, site_, dir_.path(), format);
   }
 
   // Serves the template book 某书 with chapters `numbers`, each page whole, the index telling
@@ -210,10 +216,7 @@ TEST_F(EpubDownloadTest, TemplateBookHoldsItsChaptersDetailsAndCover) {
     site.Serve(At(kSite, "/images/cover.png"),
                Answer{kPng, 200, FetchOutcome::kComplete, "image/png"});
     JobRecorder recorder;
-    BookJob job = recorder.Job(At(kSite, "/b/"), dir.path());
-    job.site_base_url = std::string(kOwnSite);
-    job.fetch = [&site](const std::string& url) { return site.Fetch(url); };
-    job.format = BookFormat::kEpub;
+    BookJob job = SiteJob(recorder, site, dir.path());
     job.parallel_pages = c.jobs;
     if (c.rule_file) {
       sites::SiteRules rules;
@@ -278,10 +281,7 @@ TEST_F(EpubDownloadTest, DetailsComeFromTheFirstPageThatTellsThem) {
     site.Serve(At(kSite, "/b/all.html"), IndexPage({1, 2, 3}, c.list_head, "<h1>某书</h1>"));
     for (const int n : {1, 2, 3}) site.Serve(ChapterUrl(n), ChapterPage(n));
     JobRecorder recorder;
-    BookJob job = recorder.Job(At(kSite, "/b/"), dir.path());
-    job.site_base_url = std::string(kOwnSite);
-    job.fetch = [&site](const std::string& url) { return site.Fetch(url); };
-    job.format = BookFormat::kEpub;
+    BookJob job = SiteJob(recorder, site, dir.path());
 
     EXPECT_EQ(DownloadBook(job), BookOutcome::kComplete);
 
@@ -355,10 +355,7 @@ TEST_F(EpubDownloadTest, OnlyAWholeImageOfTheSiteBecomesTheCover) {
     for (const int n : {1, 2}) site.Serve(ChapterUrl(n), ChapterPage(n));
     if (c.answer) site.Serve(c.asked, *c.answer);
     JobRecorder recorder;
-    BookJob job = recorder.Job(At(kSite, "/b/"), dir.path());
-    job.site_base_url = std::string(kOwnSite);
-    job.fetch = [&site](const std::string& url) { return site.Fetch(url); };
-    job.format = BookFormat::kEpub;
+    BookJob job = SiteJob(recorder, site, dir.path());
 
     EXPECT_EQ(DownloadBook(job), BookOutcome::kComplete);
 
