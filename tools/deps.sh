@@ -7,6 +7,7 @@ packages=(
   g++ cmake ninja-build pkgconf clang-format
   ca-certificates qt6-base-dev libcurl4-openssl-dev libidn2-dev libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   libxml2-dev libtomlplusplus-dev libpsl-dev publicsuffix zlib1g-dev libre2-dev libminizip-dev
+  libpcre2-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
   fonts-wqy-microhei
   gettext

@@ -332,9 +332,15 @@ HtmlDocument::HtmlDocument(std::string_view utf8_page) {
   // A page past the bounds never reaches libxml2, and neither does one too big for it to read.
   failure_ = PageBoundsProblem(page);
   if (!failure_.empty()) return;
-  // Where libxml2 would read the markup otherwise than a browser, it reads a mended copy.
+  // Where libxml2 would read the markup otherwise than a browser, it reads a mended copy, which
+  // is checked again: a mended comment or script end can bring tags out that the first scan read
+  // as comment or script text.
   const std::optional<std::string> mended = BrowserMarkup(page);
-  if (mended) page = *mended;
+  if (mended) {
+    page = *mended;
+    failure_ = PageBoundsProblem(page);
+    if (!failure_.empty()) return;
+  }
   doc_.reset(ParseWithinBounds(page, failure_));
   // Numbers the elements so that document-order comparisons are quick.
   if (doc_ != nullptr) xmlXPathOrderDocElems(doc_.get());

@@ -152,6 +152,16 @@ std::vector<CutCase> CutCases() {
 INSTANTIATE_TEST_SUITE_P(Pages, CutPageTest, ::testing::ValuesIn(CutCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// "<!-->" is a whole comment to a browser, so the mended page shows the tag that the scan of the
+// page as sent read as comment text: the bounds hold for the page the parser reads.
+TEST(CutPageTest, MendedMarkupIsCheckedAgainstTheBounds) {
+  const std::string page = Body("<!--><p" + Attributes(200) + ">x</p>-->");
+  EXPECT_EQ(PageBoundsProblem(page), "");
+  const HtmlDocument doc(page);
+  EXPECT_NE(doc.Failure().find("more than 128 attributes"), std::string::npos) << doc.Failure();
+  EXPECT_EQ(ReadFamilyChapter(page).failure, doc.Failure());
+}
+
 TEST(CutPageTest, PagesJustWithinTheParserReadWhole) {
   const ChapterReading long_text =
       ReadFamilyChapter(Body("<div id=\"content\">" + std::string(9'000'000, 'x') + "</div>"));
