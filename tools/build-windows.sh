@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 # unpack and build a source package, the public suffix list, and for the tests Wine and the
 # GoogleTest sources.
 tools/deps.sh g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev zip wine wine64 \
-  googletest libtomlplusplus-dev dpkg-dev make meson python3 publicsuffix perl python3-six \
+  googletest libtomlplusplus-dev nlohmann-json3-dev dpkg-dev make meson python3 publicsuffix perl python3-six \
   unicode-data
 
 build=build-windows
@@ -105,10 +105,38 @@ if [ ! -f "$deps/lib/libre2.a" ]; then
   cmake --build "$build/re2-src/build" -j2 >/dev/null
   cmake --install "$build/re2-src/build" >/dev/null
 fi
-# toml++ is used in its header-only form: its headers beside libxml2's.
+# PCRE2 (the shared book sources' regular expressions) as a static library for Windows, 8-bit
+# only, built once from Debian's source package into $deps with its CMake build. The source of the
+# newest version may be missing from the mirror (security updates are published as binaries
+# first): each version the source lists know is tried, newest first.
+if [ ! -f "$deps/lib/libpcre2-8.a" ]; then
+  add_source_lists pcre2
+  rm -rf "$build/pcre2-src"
+  mkdir -p "$build/pcre2-src"
+  for version in $(apt-cache showsrc pcre2 | sed -n 's/^Version: //p' | sort -rV); do
+    (cd "$build/pcre2-src" && apt-get source -qq "pcre2=$version" >/dev/null 2>&1) && break
+  done
+  source_dir=$(find "$PWD/$build/pcre2-src" -mindepth 1 -maxdepth 1 -type d -name 'pcre2-*' | head -1)
+  cmake -S "$source_dir" -B "$build/pcre2-src/build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DBUILD_SHARED_LIBS=OFF -DBUILD_STATIC_LIBS=ON -DPCRE2_BUILD_PCRE2_8=ON \
+    -DPCRE2_BUILD_PCRE2_16=OFF -DPCRE2_BUILD_PCRE2_32=OFF -DPCRE2_SUPPORT_UNICODE=ON \
+    -DPCRE2_SUPPORT_JIT=OFF -DPCRE2_BUILD_PCRE2GREP=OFF -DPCRE2_BUILD_TESTS=OFF \
+    -DCMAKE_C_FLAGS="-w" -DCMAKE_INSTALL_PREFIX="$deps" >/dev/null
+  cmake --build "$build/pcre2-src/build" --target pcre2-8-static -j2 >/dev/null
+  mkdir -p "$deps/lib" "$deps/include"
+  cp "$build/pcre2-src/build/libpcre2-8.a" "$deps/lib/"
+  cp "$build/pcre2-src/build/pcre2.h" "$deps/include/"
+fi
+# toml++ and nlohmann's JSON are used in their header-only forms: their headers beside
+# libxml2's.
 if [ ! -d "$deps/include/toml++" ]; then
   mkdir -p "$deps/include"
   cp -r /usr/include/toml++ "$deps/include/"
+fi
+if [ ! -d "$deps/include/nlohmann" ]; then
+  mkdir -p "$deps/include"
+  cp -r /usr/include/nlohmann "$deps/include/"
 fi
 
 # Optimised as the Linux build (-O2), but without debug information: nothing reads it (the
