@@ -349,7 +349,9 @@ bool SourceRule::Reversed() const { return impl_->reversed; }
 
 CompiledRule CompileSourceRule(std::string_view text) {
   auto impl = std::make_shared<SourceRule::Impl>();
-  std::string problem = ParseSourceRule(text, *impl);
+  // A rule is the source's text: bytes that are not UTF-8 are read as U+FFFD, so that nothing
+  // it adds to a result (a replacement) can break the result's UTF-8.
+  std::string problem = ParseSourceRule(ValidUtf8(text), *impl);
   if (!problem.empty()) return {std::nullopt, std::move(problem)};
   return {SourceRuleAccess::Make(std::move(impl)), ""};
 }
@@ -404,14 +406,15 @@ std::vector<std::string> SourceContentLines(const SourceRule& rule, const HtmlDo
 }
 
 std::string ApplySourceCleaning(std::string_view cleaning, std::string text) {
-  const std::optional<std::vector<SourceCleaningStep>> steps = CompileCleaning(cleaning, nullptr);
+  const std::optional<std::vector<SourceCleaningStep>> steps =
+      CompileCleaning(ValidUtf8(cleaning), nullptr);
   if (!steps) return text;
   return RunCleaning(*steps, std::move(text));
 }
 
 std::string SourceCleaningProblem(std::string_view cleaning) {
   std::string problem;
-  CompileCleaning(cleaning, &problem);
+  CompileCleaning(ValidUtf8(cleaning), &problem);
   return problem;
 }
 

@@ -146,6 +146,11 @@ TEST(SourceRuleTest, ElementRulesAndTheirContexts) {
   EXPECT_EQ(SourceString(Compiled("@css:.page a@href"), doc), "/p1\n/p3");
 }
 
+TEST(SourceRuleTest, RuleBytesThatAreNotUtf8KeepResultsWellFormed) {
+  const HtmlDocument doc(kPage);
+  EXPECT_EQ(SourceString(Compiled("tag.h1@text##苍穹##\xE8\xBF"), doc), "斗破\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 TEST(SourceRuleTest, EmptyRuleSelectsNothing) {
   const HtmlDocument doc(kPage);
   const CompiledRule compiled = CompileSourceRule("  ");
