@@ -76,10 +76,15 @@ std::vector<std::size_t> Kept(const SourceIndex& index, std::size_t size) {
   return kept;
 }
 
+// The most elements one step gives. Steps run from every element the one before gave, and the
+// format keeps repeats: a chain of steps over nested elements would otherwise grow without end.
+constexpr std::size_t kMaxStepElements = 20'000;
+
 std::vector<HtmlNode*> RunStep(const SourceStep& step, const HtmlDocument& doc,
                                const std::vector<HtmlNode*>& contexts) {
   std::vector<HtmlNode*> out;
   for (HtmlNode* context : contexts) {
+    if (out.size() >= kMaxStepElements) break;
     std::vector<HtmlNode*> found = doc.Nodes(step.xpath, context);
     std::erase_if(found, [](const HtmlNode* n) { return n->type != XML_ELEMENT_NODE; });
     if (step.index.Empty()) {
@@ -88,6 +93,7 @@ std::vector<HtmlNode*> RunStep(const SourceStep& step, const HtmlDocument& doc,
       for (const std::size_t i : Kept(step.index, found.size())) out.push_back(found[i]);
     }
   }
+  if (out.size() > kMaxStepElements) out.resize(kMaxStepElements);
   return out;
 }
 
@@ -260,8 +266,9 @@ std::vector<Item> XPathItems(const SourcePart& part, const HtmlDocument& doc, Ht
   if (nodes.empty()) {
     // A string, number or truth value: one string.
     std::optional<std::string> value = doc.Text(xpath, context);
-    if (value && !value->empty()) items.push_back({nullptr, false, std::move(*value)});
+    if (value) items.push_back({nullptr, false, std::move(*value)});
   }
+  std::erase_if(items, [](const Item& item) { return item.node == nullptr && item.text.empty(); });
   return items;
 }
 
@@ -273,7 +280,6 @@ std::vector<Item> PartItems(const SourcePart& part, const HtmlDocument& doc, Htm
     Item item = ElementItem(element, part, part.has_result);
     if (item.node != nullptr || !item.text.empty()) items.push_back(std::move(item));
   }
-  std::erase_if(items, [](const Item& item) { return item.node == nullptr && item.text.empty(); });
   return items;
 }
 
