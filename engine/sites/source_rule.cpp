@@ -78,13 +78,16 @@ std::vector<std::size_t> Kept(const SourceIndex& index, std::size_t size) {
 
 // The most elements one step gives. Steps run from every element the one before gave, and the
 // format keeps repeats: a chain of steps over nested elements would otherwise grow without end.
+// A whole chain runs its steps from at most so many elements in all.
 constexpr std::size_t kMaxStepElements = 20'000;
+constexpr std::size_t kMaxChainContexts = 50'000;
 
 std::vector<HtmlNode*> RunStep(const SourceStep& step, const HtmlDocument& doc,
-                               const std::vector<HtmlNode*>& contexts) {
+                               const std::vector<HtmlNode*>& contexts, std::size_t& budget) {
   std::vector<HtmlNode*> out;
   for (HtmlNode* context : contexts) {
-    if (out.size() >= kMaxStepElements) break;
+    if (out.size() >= kMaxStepElements || budget == 0) break;
+    --budget;
     std::vector<HtmlNode*> found = doc.Nodes(step.xpath, context);
     std::erase_if(found, [](const HtmlNode* n) { return n->type != XML_ELEMENT_NODE; });
     if (step.index.Empty()) {
@@ -107,12 +110,13 @@ std::vector<HtmlNode*> ChainElements(const SourcePart& part, const HtmlDocument&
                                      HtmlNode* context, bool with_last) {
   std::vector<HtmlNode*> nodes{context};
   bool moved = false;
+  std::size_t budget = kMaxChainContexts;
   for (const SourceStep& step : part.steps) {
-    nodes = RunStep(step, doc, nodes);
+    nodes = RunStep(step, doc, nodes, budget);
     moved = true;
   }
   if (with_last && part.last_step) {
-    nodes = RunStep(*part.last_step, doc, nodes);
+    nodes = RunStep(*part.last_step, doc, nodes, budget);
     moved = true;
   }
   // A rule of no step reads the context itself: the root element for the whole page.
