@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
+#include <memory>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "engine/sites/source_rule_parse.h"

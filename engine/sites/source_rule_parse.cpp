@@ -1,6 +1,8 @@
 #include "engine/sites/source_rule_parse.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <string>
 #include <utility>
 
 #include "engine/sites/css_selector.h"
