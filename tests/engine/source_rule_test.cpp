@@ -198,6 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"CssHtml", "@css:#content@html", {"第一段。", "第二段。", "第三段"}},
         ContentCase{"CleaningOnTheMarkup", "id.content@html##<p>.*?</p>", {"第一段。", "第二段。"}},
         ContentCase{"ElementRuleReadAsHtml", "id.content", {"第一段。", "第二段。", "第三段"}},
+        ContentCase{"AllReadAsHtmlToo", "id.content@all", {"第一段。", "第二段。", "第三段"}},
         ContentCase{"TextNodesSplitAtLineEnds", "id.intro@textNodes", {"第一段简介", "第二段简介"}},
         ContentCase{"TextOnOneLine", "id.intro@text", {"第一段简介 第二段简介 旁注"}},
         ContentCase{"XPathTextNodes", "//div[@id='content']/text()", {"第一段。", "第二段。"}}),
