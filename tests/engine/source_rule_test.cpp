@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace cuijian::sites {
@@ -163,6 +164,22 @@ TEST(SourceRuleTest, ChainOverNestedElementsStopsGrowing) {
       SourceElements(Compiled("tag.div@tag.div@tag.div@tag.div@tag.div@tag.div"), doc);
   EXPECT_GT(elements.size(), 1000u);
   EXPECT_LE(elements.size(), 20000u);
+}
+
+TEST(SourceRuleTest, OneRuleOnSeveralThreads) {
+  // One compiled rule, its regular expression shared, read on four pages at once.
+  const SourceRule rule = Compiled("id.list@tag.a@text##第(.)章##[$1]");
+  std::vector<Strings> results(4);
+  std::vector<std::thread> threads;
+  for (Strings& result : results) {
+    threads.emplace_back([&rule, &result] {
+      for (int round = 0; round < 20; ++round) result = SourceStrings(rule, HtmlDocument(kPage));
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const Strings& result : results) {
+    EXPECT_EQ(result, (Strings{"[一] 开始", "[二] 继续", "[三] 转折", "[四] 结局"}));
+  }
 }
 
 TEST(SourceRuleTest, EmptyRuleSelectsNothing) {
