@@ -11,6 +11,7 @@
 
 #include "engine/fetch/url.h"
 #include "engine/sites/source_request.h"
+#include "engine/sites/source_rule.h"
 
 namespace cuijian::sites {
 namespace {
@@ -194,7 +195,7 @@ std::string RuleProblem(std::string_view rule) {
   if (text.starts_with(":")) {
     return "a rule form this reader does not read (a regular expression over the page)";
   }
-  return {};
+  return CompileSourceRule(text).unsupported;
 }
 
 struct RuleField {
@@ -323,6 +324,10 @@ Judged ReadSource(const Json& written) {
   });
   if (problem.empty() && !ScriptProblem(c.replace_regex).empty()) {
     problem = "needs JavaScript (ruleContent.replaceRegex)";
+  }
+  if (problem.empty()) {
+    problem = SourceCleaningProblem(c.replace_regex);
+    if (!problem.empty()) problem += " (ruleContent.replaceRegex)";
   }
   if (!problem.empty()) return unusable(problem);
 
