@@ -219,6 +219,7 @@ const SearchProblemCase kSearchProblems[] = {
     {"PageArithmetic", "/s?q={{key}}&p={{(page-1)*20}}", "needs JavaScript"},
     {"WebView", "/s?q={{key}},{'webView': true}", "needs a web browser"},
     {"OptionScript", "/s?q={{key}},{\"js\": \"java.get('x')\"}", "needs JavaScript"},
+    {"ScriptHelper", "/s?q={{key}},{'body': 'k=' + java.encodeURI(key)}", "needs JavaScript"},
     {"OldPageArithmetic", "http://o.cn/s?q=searchKey&p=searchPage-1", "needs JavaScript"},
 };
 
@@ -326,6 +327,14 @@ TEST(SourceRequestTest, ReadsTheOlderFormsAddress) {
   EXPECT_EQ(request->url, "http://o.cn/search?q={{key}}&page={{page}}");
   EXPECT_EQ(request->method, "GET");
   EXPECT_EQ(request->charset, "gb2312");
+}
+
+TEST(SourceRequestTest, AHostNamedLikeTheScriptHelpersIsNoScript) {
+  std::string error;
+  EXPECT_TRUE(ParseSourceRequest("https://java.example.com/s?q={{key}}", &error).has_value())
+      << error;
+  EXPECT_EQ(ScriptProblem("http://www.java.example.com/"), "");
+  EXPECT_EQ(ScriptProblem("class.x@text\n<JS>result</JS>"), "needs JavaScript");
 }
 
 struct FillCase {
