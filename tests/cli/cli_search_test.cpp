@@ -2,10 +2,12 @@
 // failing source on standard error, and --pick downloading one of the books found.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/cli_args.h"
 #include "engine/sites/book_source.h"
 #include "tests/cli/run_cli.h"
 #include "tests/support/loopback_server.h"
@@ -113,6 +115,45 @@ TEST(CliSearchWithoutSourcesTest, SaysNoSourceCanSearch) {
                                     "LANGUAGE=C", "LC_ALL=C.UTF-8"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, "cuijian-cli: no imported book source can search; import one first\n");
+}
+
+// --search takes a name instead of the address; --pick and --timeout go with it.
+TEST(CliArgsSearchTest, ParsesTheSearchOptions) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::string error;  // "" when the line parses
+    std::optional<int> pick;
+    int timeout = 30;
+  };
+  const std::vector<Case> cases = {
+      {{"--search", "斗破 苍穹"}, "", std::nullopt, 30},
+      {{"--search=斗破苍穹", "--pick", "2", "--timeout=5", "--dir", "d"}, "", 2, 5},
+      {{"--search", "书", "http://127.0.0.1/b/"}, "--search takes no INDEX_URL", std::nullopt, 30},
+      {{"--pick", "1", "http://127.0.0.1/b/"},
+       "--pick takes a book of a --search",
+       std::nullopt,
+       30},
+      {{"--search", "书", "--pick", "0"}, "--pick takes a book number from 1", std::nullopt, 30},
+      {{"--search", "书", "--timeout", "-3"},
+       "--timeout takes a number of seconds from 1",
+       std::nullopt,
+       30},
+      {{"斗破苍穹"},
+       "a book's name is no address: look it up with --search NAME, or give the address of the "
+       "book's chapter index",
+       std::nullopt,
+       30},
+  };
+  for (const Case& c : cases) {
+    const ParsedCli parsed = ParseCliArgs(c.args);
+    SCOPED_TRACE(std::string(c.args[0]));
+    EXPECT_EQ(parsed.error, c.error);
+    if (!c.error.empty()) continue;
+    EXPECT_EQ(parsed.command, CliCommand::kRun);
+    EXPECT_TRUE(parsed.options.search.has_value());
+    EXPECT_EQ(parsed.options.pick, c.pick);
+    EXPECT_EQ(parsed.options.timeout_seconds, c.timeout);
+  }
 }
 
 }  // namespace
