@@ -43,14 +43,20 @@ struct CliOptions {
   std::optional<int> pick;
   /// How long a search may take, in seconds (1 or more).
   int timeout_seconds = 30;
+  /// The file or http(s) address of shared book sources to keep in the user's rule folder.
+  std::optional<std::string> import_sources;
+  /// List the book sources kept in the user's rule folder.
+  bool list_sources = false;
 };
 
 /// How the command line parsed.
 enum class CliCommand {
-  kRun,         ///< download with the options
-  kHelp,        ///< print the usage to standard output
-  kVersion,     ///< print "cuijian-cli X.Y.Z" to standard output
-  kUsageError,  ///< print the error and the usage to standard error
+  kRun,            ///< download with the options
+  kHelp,           ///< print the usage to standard output
+  kVersion,        ///< print "cuijian-cli X.Y.Z" to standard output
+  kUsageError,     ///< print the error and the usage to standard error
+  kImportSources,  ///< keep the book sources of options.import_sources (no download)
+  kListSources,    ///< list the kept book sources (no download)
 };
 
 struct ParsedCli {
@@ -76,9 +82,11 @@ std::string CliVersion();
 /// Parses the arguments after the program name: "[--site-base URL] [--dir DIR] [--rules R]
 /// [--format F] [--encoding E] [--jobs N] [--update] [--quiet | --verbose] [--list | --sample N]
 /// INDEX_URL", or "--search NAME [--timeout S] [--pick K]" and the download's options instead of
-/// INDEX_URL; "--name=value" allowed, "--help"/"-h" anywhere wins, then "--version", "--" ends
-/// the options; kUsageError with a reason (in the user's language) for an unknown option, a
-/// missing or wrong value, options that exclude each other (--encoding with an EPUB among them),
+/// INDEX_URL, or "--import-sources FILE|URL", or "--list-sources"; "--name=value" allowed,
+/// "--help"/"-h" anywhere wins, then "--version", "--" ends the options; kUsageError with a reason
+/// (in the user's language) for an unknown option, a missing or wrong value, options that exclude
+/// each other (--encoding with an EPUB among them;
+/// --import-sources and --list-sources with each other and with any download option or address),
 /// --pick without --search, not exactly one INDEX_URL (none with --search), an empty one, or one
 /// that is no address but a book's name (IsAddressText), which --search looks up.
 ParsedCli ParseCliArgs(const std::vector<std::string_view>& args);

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "engine/charset/utf8.h"
@@ -14,10 +16,11 @@ namespace cuijian::sites {
 namespace {
 
 // How much one match may backtrack before it gives up: enough for every sane pattern on a
-// chapter page, far too little for one that backtracks without end.
+// chapter page, far too little for one that backtracks without end. The depth allows a repeated
+// group such as "(?:.|\n)*?" across a long chapter; the heap bound caps what that may take.
 constexpr std::uint32_t kMatchLimit = 1'000'000;
-constexpr std::uint32_t kDepthLimit = 10'000;
-constexpr std::uint32_t kHeapLimitKib = 20'000;
+constexpr std::uint32_t kDepthLimit = 250'000;
+constexpr std::uint32_t kHeapLimitKib = 64 * 1024;
 
 struct MatchDataFree {
   void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
@@ -139,11 +142,13 @@ class Matcher {
 SourceRegex::SourceRegex(std::shared_ptr<const Code> code) : code_(std::move(code)) {}
 
 std::optional<SourceRegex> SourceRegex::Compile(std::string_view pattern, std::string* error) {
+  // "\C" could cut a character in two; it is refused.
   int code = 0;
   PCRE2_SIZE offset = 0;
   auto compiled = std::make_shared<Code>();
-  compiled->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                                 PCRE2_UTF | PCRE2_UCP, &code, &offset, nullptr);
+  compiled->code =
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                    PCRE2_UTF | PCRE2_UCP | PCRE2_NEVER_BACKSLASH_C, &code, &offset, nullptr);
   if (compiled->code == nullptr) {
     if (error != nullptr) {
       PCRE2_UCHAR message[256] = {};

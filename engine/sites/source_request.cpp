@@ -4,7 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cctype>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/charset/gb18030.h"
 #include "engine/charset/page_charset.h"

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
+#include <memory>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "engine/sites/source_rule_parse.h"
@@ -76,10 +79,18 @@ std::vector<std::size_t> Kept(const SourceIndex& index, std::size_t size) {
   return kept;
 }
 
+// The most elements one step gives. Steps run from every element the one before gave, and the
+// format keeps repeats: a chain of steps over nested elements would otherwise grow without end.
+// A whole chain runs its steps from at most so many elements in all.
+constexpr std::size_t kMaxStepElements = 20'000;
+constexpr std::size_t kMaxChainContexts = 50'000;
+
 std::vector<HtmlNode*> RunStep(const SourceStep& step, const HtmlDocument& doc,
-                               const std::vector<HtmlNode*>& contexts) {
+                               const std::vector<HtmlNode*>& contexts, std::size_t& budget) {
   std::vector<HtmlNode*> out;
   for (HtmlNode* context : contexts) {
+    if (out.size() >= kMaxStepElements || budget == 0) break;
+    --budget;
     std::vector<HtmlNode*> found = doc.Nodes(step.xpath, context);
     std::erase_if(found, [](const HtmlNode* n) { return n->type != XML_ELEMENT_NODE; });
     if (step.index.Empty()) {
@@ -88,6 +99,7 @@ std::vector<HtmlNode*> RunStep(const SourceStep& step, const HtmlDocument& doc,
       for (const std::size_t i : Kept(step.index, found.size())) out.push_back(found[i]);
     }
   }
+  if (out.size() > kMaxStepElements) out.resize(kMaxStepElements);
   return out;
 }
 
@@ -101,12 +113,13 @@ std::vector<HtmlNode*> ChainElements(const SourcePart& part, const HtmlDocument&
                                      HtmlNode* context, bool with_last) {
   std::vector<HtmlNode*> nodes{context};
   bool moved = false;
+  std::size_t budget = kMaxChainContexts;
   for (const SourceStep& step : part.steps) {
-    nodes = RunStep(step, doc, nodes);
+    nodes = RunStep(step, doc, nodes, budget);
     moved = true;
   }
   if (with_last && part.last_step) {
-    nodes = RunStep(*part.last_step, doc, nodes);
+    nodes = RunStep(*part.last_step, doc, nodes, budget);
     moved = true;
   }
   // A rule of no step reads the context itself: the root element for the whole page.
@@ -260,8 +273,9 @@ std::vector<Item> XPathItems(const SourcePart& part, const HtmlDocument& doc, Ht
   if (nodes.empty()) {
     // A string, number or truth value: one string.
     std::optional<std::string> value = doc.Text(xpath, context);
-    if (value && !value->empty()) items.push_back({nullptr, false, std::move(*value)});
+    if (value) items.push_back({nullptr, false, std::move(*value)});
   }
+  std::erase_if(items, [](const Item& item) { return item.node == nullptr && item.text.empty(); });
   return items;
 }
 
@@ -273,7 +287,6 @@ std::vector<Item> PartItems(const SourcePart& part, const HtmlDocument& doc, Htm
     Item item = ElementItem(element, part, part.has_result);
     if (item.node != nullptr || !item.text.empty()) items.push_back(std::move(item));
   }
-  std::erase_if(items, [](const Item& item) { return item.node == nullptr && item.text.empty(); });
   return items;
 }
 
@@ -349,7 +362,9 @@ bool SourceRule::Reversed() const { return impl_->reversed; }
 
 CompiledRule CompileSourceRule(std::string_view text) {
   auto impl = std::make_shared<SourceRule::Impl>();
-  std::string problem = ParseSourceRule(text, *impl);
+  // A rule is the source's text: bytes that are not UTF-8 are read as U+FFFD, so that nothing
+  // it adds to a result (a replacement) can break the result's UTF-8.
+  std::string problem = ParseSourceRule(ValidUtf8(text), *impl);
   if (!problem.empty()) return {std::nullopt, std::move(problem)};
   return {SourceRuleAccess::Make(std::move(impl)), ""};
 }
@@ -404,14 +419,15 @@ std::vector<std::string> SourceContentLines(const SourceRule& rule, const HtmlDo
 }
 
 std::string ApplySourceCleaning(std::string_view cleaning, std::string text) {
-  const std::optional<std::vector<SourceCleaningStep>> steps = CompileCleaning(cleaning, nullptr);
+  const std::optional<std::vector<SourceCleaningStep>> steps =
+      CompileCleaning(ValidUtf8(cleaning), nullptr);
   if (!steps) return text;
   return RunCleaning(*steps, std::move(text));
 }
 
 std::string SourceCleaningProblem(std::string_view cleaning) {
   std::string problem;
-  CompileCleaning(cleaning, &problem);
+  CompileCleaning(ValidUtf8(cleaning), &problem);
   return problem;
 }
 

@@ -126,7 +126,7 @@ TEST(BookSourceTest, MapsTheOlderFormOntoTheModernOne) {
 struct UnusableCase {
   const char* name;
   const char* json;
-  const char* line;  // the line ParseBookSources gives for it
+  const char* line;  // the line ParseBookSources gives for it; "…" stands for the library's words
 };
 
 // Rules that read, for the fields a case does not change.
@@ -179,6 +179,10 @@ const UnusableCase kUnusable[] = {
          "ruleBookContent": "id.content@text"})",
      "O (http://o.cn): a rule form this reader does not read (a regular expression over the page) "
      "(ruleToc.chapterList)"},
+    {"BadRegularExpression",
+     R"({"bookSourceUrl": "https://a.cn", "bookSourceName": "A", "ruleToc": {"chapterList": "a"},
+         "ruleContent": {"content": "id.c@text", "replaceRegex": "##(unclosed"}})",
+     "A (https://a.cn): bad regular expression: … (ruleContent.replaceRegex)"},
     {"NotHttp", R"({"bookSourceUrl": "ftp://a.cn", "bookSourceName": "A", )" GOOD_RULES "}",
      "A (ftp://a.cn): bookSourceUrl is no http or https address"},
 };
@@ -189,7 +193,16 @@ TEST_P(UnusableSourceTest, SaysWhy) {
   const SourceParse parse = ParseBookSources(GetParam().json);
   EXPECT_EQ(parse.error, "");
   EXPECT_TRUE(parse.sources.empty());
-  EXPECT_EQ(parse.unusable, std::vector<std::string>{GetParam().line});
+  ASSERT_EQ(parse.unusable.size(), 1u);
+  const std::string_view line = GetParam().line;
+  const std::size_t gap = line.find("…");
+  if (gap == std::string_view::npos) {
+    EXPECT_EQ(parse.unusable[0], line);
+  } else {
+    EXPECT_TRUE(parse.unusable[0].starts_with(line.substr(0, gap)) &&
+                parse.unusable[0].ends_with(line.substr(gap + std::string_view("…").size())))
+        << parse.unusable[0];
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, UnusableSourceTest, ::testing::ValuesIn(kUnusable),
@@ -341,12 +354,8 @@ const FillCase kFills[] = {
     {"GbkKeyInAddress", Request("s?q={{key}}", "GET", "", "gbk"), "http://x.cn/book/", "斗破苍穹",
      1, "http://x.cn/book/s?q=%B6%B7%C6%C6%B2%D4%F1%B7", ""},
     {"GbkKeyInPostBody",
-     {"http://y.cn/s.php", "POST", "searchkey={{key}}&p={{page}}", "gb2312"},
-     "http://x.cn",
-     "斗破",
-     3,
-     "http://y.cn/s.php",
-     "searchkey=%B6%B7%C6%C6&p=3"},
+     Request("http://y.cn/s.php", "POST", "searchkey={{key}}&p={{page}}", "gb2312"), "http://x.cn",
+     "斗破", 3, "http://y.cn/s.php", "searchkey=%B6%B7%C6%C6&p=3"},
     {"Gb18030FourByteForm", Request("/s?q={{key}}", "GET", "", "gb18030"), "http://x.cn",
      "\U00020000", 1, "http://x.cn/s?q=%952%826", ""},
     {"GbkLacksTheCharacter", Request("/s?q={{key}}", "GET", "", "gbk"), "http://x.cn", "\U00020000",

@@ -55,6 +55,17 @@ TEST(SourceRegexTest, RefusedPatternSaysWhere) {
   EXPECT_FALSE(SourceRegex::Compile("a(b", &error).has_value());
   EXPECT_NE(error.find("at character"), std::string::npos) << error;
   EXPECT_FALSE(SourceRegex::Compile("\\").has_value());
+  // One code unit of a character: it could cut a character in two.
+  EXPECT_FALSE(SourceRegex::Compile("a\\C").has_value());
+}
+
+TEST(SourceRegexTest, RepeatedGroupAcrossALongChapter) {
+  // Each round of a repeated group goes one level deeper: a chapter's length of them must fit.
+  const std::optional<SourceRegex> regex = SourceRegex::Compile("<p>(?:.|\\n)*?</p>");
+  ASSERT_TRUE(regex.has_value());
+  std::string chapter = "<p>";
+  for (int i = 0; i < 20000; ++i) chapter += i % 50 == 0 ? "\n" : "字";
+  EXPECT_EQ(regex->Replace(chapter + "</p>尾", ""), "尾");
 }
 
 TEST(SourceRegexTest, FirstMatchOnlyGivesTheMatchReplaced) {

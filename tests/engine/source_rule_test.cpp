@@ -115,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"FirstThatGives",
                  "class.nothing@text||class.bookname@tag.h1@text||tag.title@text",
                  {"斗破苍穹"}},
+        RuleCase{"XPathOrDefault", "//h2/text()||class.bookname@tag.h1@text", {"斗破苍穹"}},
         RuleCase{"Interleaved",
                  "id.list@tag.a.0:1@text%%id.list@tag.a.0:1@href",
                  {"第一章 开始", "/1.html", "第二章 继续", "/2.html"}},
@@ -144,6 +145,24 @@ TEST(SourceRuleTest, ElementRulesAndTheirContexts) {
   EXPECT_EQ(SourceString(Compiled("id.list@dd"), doc), "");
   EXPECT_EQ(SourceElements(Compiled("//dd/a/@href"), doc).size(), 0u);
   EXPECT_EQ(SourceString(Compiled("@css:.page a@href"), doc), "/p1\n/p3");
+}
+
+TEST(SourceRuleTest, RuleBytesThatAreNotUtf8KeepResultsWellFormed) {
+  const HtmlDocument doc(kPage);
+  EXPECT_EQ(SourceString(Compiled("tag.h1@text##苍穹##\xE8\xBF"), doc),
+            "斗破\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(SourceRuleTest, ChainOverNestedElementsStopsGrowing) {
+  // Every step runs from every element before it and keeps repeats: on 40 nested blocks six
+  // steps would give millions of elements.
+  std::string page;
+  for (int i = 0; i < 40; ++i) page += "<div>";
+  const HtmlDocument doc(page + "字");
+  const std::vector<HtmlNode*> elements =
+      SourceElements(Compiled("tag.div@tag.div@tag.div@tag.div@tag.div@tag.div"), doc);
+  EXPECT_GT(elements.size(), 1000u);
+  EXPECT_LE(elements.size(), 20000u);
 }
 
 TEST(SourceRuleTest, EmptyRuleSelectsNothing) {
@@ -211,6 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"JavaCall", "java.ajax(url)", "needs JavaScript"},
         RefusedCase{"JsonPath", "$.data.list[*]", "a JSON rule (the site is a JSON API)"},
         RefusedCase{"JsonPrefix", "@json:$.name", "a JSON rule (the site is a JSON API)"},
+        RefusedCase{"JsonInAString", "class.a@href##x##{$.id}",
+                    "a JSON rule (the site is a JSON API)"},
         RefusedCase{"JsonAlternative", "id.a@text||$.name", "a JSON rule (the site is a JSON API)"},
         RefusedCase{"CssContains", "@css:a:contains(下一页)@href",
                     "CSS :contains() has no XPath 1.0 form"},
