@@ -29,6 +29,7 @@ int RunSearch(const CliOptions& options, std::ostream& out, bool out_is_terminal
   }
   SearchOptions search;
   search.deadline = std::chrono::seconds(options.timeout_seconds);
+  if (stop != nullptr) search.stop = stop->flag();
   const SearchResult result = SearchSources(folder.sources, name, search);
   if (result.sources_asked == 0) {
     PrintDiagnostic(err, Tr("no imported book source can search; import one first"));

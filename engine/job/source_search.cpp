@@ -229,6 +229,9 @@ std::vector<const sites::BookSource*> SearchingSources(
   return asked;
 }
 
+// How often a search waiting for answers looks at its stop flag.
+constexpr std::chrono::milliseconds kStopCheckInterval{100};
+
 /// What the threads of one search share.
 struct Board {
   std::mutex mutex;
@@ -296,7 +299,12 @@ SearchResult SearchSources(const std::vector<sites::BookSource>& sources, std::s
   for (int k = 0; k < threads; ++k) workers.emplace_back(work);
   {
     std::unique_lock lock(board.mutex);
-    board.changed.wait_until(lock, deadline, [&] { return board.ended == prepared.size(); });
+    // Woken by each answer, and at least every tenth of a second to see a stop asked for.
+    while (board.ended < prepared.size() && std::chrono::steady_clock::now() < deadline &&
+           !(options.stop != nullptr && options.stop->load())) {
+      board.changed.wait_until(
+          lock, std::min(deadline, std::chrono::steady_clock::now() + kStopCheckInterval));
+    }
     board.closed = true;
   }
   cancel.store(true);

@@ -4,6 +4,7 @@
 // can search is asked at once (a few at a time), within one deadline, and the books the answers
 // list come back in an order that does not depend on which answer came first.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -49,6 +50,8 @@ struct SearchOptions {
   FetchLimits limits;
   /// The fetch; FetchRequestWithOutcome when empty. Called from several threads at once.
   SourceFetch fetch;
+  /// When it points to true, the search ends at once as at its deadline (the reader stopped it).
+  const std::atomic<bool>* stop = nullptr;
 };
 
 /// Whether `hit_name` is the book `query` names: equal once blanks at the ends are dropped.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -159,6 +160,23 @@ TEST_F(SourceSearchTest, AsksAtMostFourSourcesAtOnce) {
   std::lock_guard lock(in_flight->mutex);
   EXPECT_LE(in_flight->most, 4);
   EXPECT_GE(in_flight->most, 1);
+}
+
+// A stop asked for ends the search long before its deadline, the silent source told as unanswered.
+TEST_F(SourceSearchTest, StopEndsTheSearch) {
+  SearchSite silent;
+  SearchSite::Reply never;
+  never.silent = true;
+  silent.Serve("/search", never);
+  std::atomic<bool> stop{true};
+  SearchOptions options;
+  options.deadline = std::chrono::seconds(120);
+  options.stop = &stop;
+  const auto start = std::chrono::steady_clock::now();
+  const SearchResult result = SearchSources({ListSource("哑站", silent, 0)}, kBook, options);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  EXPECT_TRUE(result.hits.empty());
+  EXPECT_EQ(result.problems, std::vector<std::string>{"哑站: no answer within 120 s"});
 }
 
 /// One source's answer and the hits it gives.
