@@ -33,8 +33,15 @@ const SourceRule::Impl& EmptyImpl() {
 struct Item {
   HtmlNode* node = nullptr;
   bool html = false;
+  bool all = false;  // the HTML with its scripts and styles
   std::string text;
 };
+
+Item TextItem(std::string text) {
+  Item item;
+  item.text = std::move(text);
+  return item;
+}
 
 std::string_view NodeName(const xmlNode* node) {
   return node->name == nullptr ? std::string_view()
@@ -247,7 +254,9 @@ Item ElementItem(HtmlNode* element, const SourcePart& part, bool has_result) {
       item.html = true;
       break;
     case SourceResult::kAll:
-      item.text = OuterHtml(element, true);
+      item.node = element;
+      item.html = true;
+      item.all = true;
       break;
     case SourceResult::kAttribute:
       item.text = Attribute(element, part.attribute.c_str()).value_or("");
@@ -265,15 +274,15 @@ std::vector<Item> XPathItems(const SourcePart& part, const HtmlDocument& doc, Ht
     if (node->type == XML_ELEMENT_NODE) {
       items.push_back(ElementItem(node, part, part.has_result));
     } else if (node->type == XML_ATTRIBUTE_NODE) {
-      items.push_back({nullptr, false, InlineText(node)});
+      items.push_back(TextItem(InlineText(node)));
     } else if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-      items.push_back({nullptr, false, std::string(TrimBlanks(NodeContent(node)))});
+      items.push_back(TextItem(std::string(TrimBlanks(NodeContent(node)))));
     }
   }
   if (nodes.empty()) {
     // A string, number or truth value: one string.
     std::optional<std::string> value = doc.Text(xpath, context);
-    if (value) items.push_back({nullptr, false, std::move(*value)});
+    if (value) items.push_back(TextItem(std::move(*value)));
   }
   std::erase_if(items, [](const Item& item) { return item.node == nullptr && item.text.empty(); });
   return items;
@@ -382,7 +391,7 @@ std::vector<std::string> SourceStrings(const SourceRule& rule, const HtmlDocumen
   const SourceRule::Impl& impl = SourceRuleAccess::Of(rule);
   std::vector<std::string> strings;
   for (Item& item : RuleItems(rule, doc, context)) {
-    std::string text = item.html              ? OuterHtml(item.node, false)
+    std::string text = item.html              ? OuterHtml(item.node, item.all)
                        : item.node != nullptr ? InlineText(item.node)
                                               : std::move(item.text);
     if (!impl.cleaning.empty()) text = RunCleaning(impl.cleaning, std::move(text));

@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace cuijian::sites {
@@ -165,6 +166,22 @@ TEST(SourceRuleTest, ChainOverNestedElementsStopsGrowing) {
   EXPECT_LE(elements.size(), 20000u);
 }
 
+TEST(SourceRuleTest, OneRuleOnSeveralThreads) {
+  // One compiled rule, its regular expression shared, read on four pages at once.
+  const SourceRule rule = Compiled("id.list@tag.a@text##第(.)章##[$1]");
+  std::vector<Strings> results(4);
+  std::vector<std::thread> threads;
+  for (Strings& result : results) {
+    threads.emplace_back([&rule, &result] {
+      for (int round = 0; round < 20; ++round) result = SourceStrings(rule, HtmlDocument(kPage));
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const Strings& result : results) {
+    EXPECT_EQ(result, (Strings{"[一] 开始", "[二] 继续", "[三] 转折", "[四] 结局"}));
+  }
+}
+
 TEST(SourceRuleTest, EmptyRuleSelectsNothing) {
   const HtmlDocument doc(kPage);
   const CompiledRule compiled = CompileSourceRule("  ");
@@ -198,6 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"CssHtml", "@css:#content@html", {"第一段。", "第二段。", "第三段"}},
         ContentCase{"CleaningOnTheMarkup", "id.content@html##<p>.*?</p>", {"第一段。", "第二段。"}},
         ContentCase{"ElementRuleReadAsHtml", "id.content", {"第一段。", "第二段。", "第三段"}},
+        ContentCase{"AllReadAsHtmlToo", "id.content@all", {"第一段。", "第二段。", "第三段"}},
         ContentCase{"TextNodesSplitAtLineEnds", "id.intro@textNodes", {"第一段简介", "第二段简介"}},
         ContentCase{"TextOnOneLine", "id.intro@text", {"第一段简介 第二段简介 旁注"}},
         ContentCase{"XPathTextNodes", "//div[@id='content']/text()", {"第一段。", "第二段。"}}),
