@@ -202,7 +202,7 @@ BookJob MainWindow::makeJob() {
   return job;
 }
 
-bool MainWindow::startJob() { return StartJobThread(makeJob(), m_options.jobRunner); }
+bool MainWindow::startJob() { return StartJobThread(makeJob(), SearchingJobRunner(m_options)); }
 
 void MainWindow::chooseSaveFolder() {
   const std::string chosen = m_options.chooseFolder(m_saveFolder.toStdString());

@@ -6,6 +6,9 @@
 
 #include "engine/book/book_file.h"
 #include "engine/charset/code_page.h"
+#include "engine/fetch/address_text.h"
+#include "engine/sites/book_source.h"
+#include "engine/sites/html_document.h"
 #include "engine/sites/site_base_url.h"
 #include "engine/sites/site_rule_file.h"
 
@@ -33,6 +36,49 @@ void MakeFolder(const std::string& folder) {
       std::filesystem::path(std::u8string(folder.begin(), folder.end())), error);
 }
 
+SearchResult SearchUserSources(const std::string& name) {
+  const sites::SourceFolder folder = sites::ReadSourceFolder(sites::UserRuleFolder());
+  return SearchSources(folder.sources, name);
+}
+
+// The name as a command line quotes it: in double quotes when it holds a blank or a quote.
+std::string QuotedName(const std::string& name) {
+  if (name.find_first_of(" \t\"'") == std::string::npos) return name;
+  std::string quoted = "\"";
+  for (const char c : name) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+// Runs `job` for the book `name` names on the imported sources, or says why not.
+void SearchAndRun(BookJob job, const std::string& name, const SourceSearcher& search,
+                  const JobRunner& run) {
+  const auto show = [&job](const std::string& line) {
+    if (job.ShowStatus) job.ShowStatus(Utf8ToCp936(line));
+  };
+  show("正在搜索 " + name + " …");
+  const SearchResult found = search(name);
+  if (found.sources_asked == 0) {
+    show("没有可以搜索的书源，请先导入书源，或输入目录页网址");
+    return;
+  }
+  for (const SearchHit& hit : found.hits) {
+    if (!SameBookName(hit.name, name)) break;  // exact matches come first
+    show("从 " + hit.source_name + " 下载 " + hit.name);
+    job.ReadBookUrl = [url = hit.book_url] { return url; };
+    run(job);
+    return;
+  }
+  if (found.hits.empty()) {
+    show("没有找到 " + name + (found.problems.empty() ? "" : "（有书源没有回应）"));
+    return;
+  }
+  show("找到 " + std::to_string(found.hits.size()) + " 个结果：cuijian-cli --search " +
+       QuotedName(name));
+}
+
 }  // namespace
 
 WindowOptions WithDefaults(WindowOptions options) {
@@ -58,6 +104,25 @@ BookJob WindowJob(const WindowOptions& options, std::string* skippedRuleFile) {
   // writing our own site's books anew.
   job.update_kept_books = true;
   return job;
+}
+
+JobRunner SearchingJobRunner(const WindowOptions& options) {
+  JobRunner run = options.jobRunner;
+  if (!run) run = [](const BookJob& job) { DownloadBook(job); };
+  SourceSearcher search =
+      options.searchSources ? options.searchSources : SourceSearcher(&SearchUserSources);
+  return [run, search](const BookJob& job) {
+    const std::string typed = job.ReadBookUrl ? job.ReadBookUrl() : std::string();
+    BookJob read = job;
+    // The text is read once: the job goes on with what was read here.
+    read.ReadBookUrl = [typed] { return typed; };
+    const std::string_view trimmed = sites::TrimBlanks(typed);
+    if (trimmed.empty() || IsAddressText(typed)) {
+      run(read);
+      return;
+    }
+    SearchAndRun(std::move(read), std::string(trimmed), search, run);
+  };
 }
 
 std::string SkippedRuleFileFor(const std::string& siteBaseUrl, const std::string& indexUrl,

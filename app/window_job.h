@@ -5,6 +5,7 @@
 
 #include "app/job_thread.h"
 #include "engine/job/download_book.h"
+#include "engine/job/source_search.h"
 #include "text/text_types.h"
 
 namespace cuijian {
@@ -23,6 +24,9 @@ using PathOpener = std::function<bool(OpenTarget target, const std::string& path
 /// when the user chose none.
 using FolderChooser = std::function<std::string(const std::string& current)>;
 
+/// Looks a book's name (UTF-8) up on the imported book sources.
+using SourceSearcher = std::function<SearchResult(const std::string& name)>;
+
 /// Where the jobs of a window fetch from and write to, and the window's ways to the desktop.
 struct WindowOptions {
   /// Scheme and host of the novel site (code page 936); empty means SiteBaseUrl().
@@ -38,6 +42,9 @@ struct WindowOptions {
   FolderChooser chooseFolder;
   /// The kind of book file the jobs write: the window's "保存为 EPUB" choice.
   BookFormat bookFormat = BookFormat::kTxt;
+  /// Looks up a book's name typed instead of an address; empty means the book sources of the
+  /// user's rule folder, within 30 s.
+  SourceSearcher searchSources;
 };
 
 /// `options` with the empty site and folder replaced by their defaults. Never fails.
@@ -52,6 +59,13 @@ WindowOptions WithDefaults(WindowOptions options);
 /// the window already holds in that format with its state is updated (update_kept_books). Never
 /// fails.
 BookJob WindowJob(const WindowOptions& options, std::string* skippedRuleFile = nullptr);
+
+/// What the window's job thread runs for `options`: `options.jobRunner` (DownloadBook when
+/// empty) for an address; for a book's name (text that is no address, IsAddressText), a search
+/// of the imported sources first: the first hit named exactly so is downloaded, the status line
+/// first saying from which source; else the status line says how many books were found and the
+/// command that lists them, or that none was or no source can search. Never fails.
+JobRunner SearchingJobRunner(const WindowOptions& options);
 
 /// The skipped rule file that the final line of a book at `indexUrl` (as typed) names, for a
 /// window on the site `siteBaseUrl` (UTF-8): `skipped` ("FILE:LINE") for another site's book, ""

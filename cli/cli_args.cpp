@@ -71,6 +71,12 @@ std::string CliUsage() {
                  "[dropped];\n"
                  "                   download nothing\n"),
           TrNoop(
+              "  --search NAME    instead of INDEX_URL: list the books named NAME on the imported\n"
+              "                   book sources, one a line (number, book, author, latest\n"
+              "                   chapter, source, address)\n"),
+          TrNoop("  --pick K         with --search: download book K of that list\n"),
+          TrNoop("  --timeout S      seconds the search may take (default 30)\n"),
+          TrNoop(
               "  --import-sources FILE|URL\n"
               "                   keep the usable shared book sources of a JSON file or http(s)\n"
               "                   address in the user's rule folder; download nothing\n"),
@@ -159,7 +165,8 @@ ParsedCli ParseCliArgs(const std::vector<std::string_view>& args) {
       continue;
     }
     if (name != "--site-base" && name != "--dir" && name != "--rules" && name != "--encoding" &&
-        name != "--format" && name != "--jobs" && name != "--sample") {
+        name != "--format" && name != "--jobs" && name != "--sample" && name != "--search" &&
+        name != "--pick" && name != "--timeout") {
       return UsageError(Filled(Tr("unknown option {}"), {arg}));
     }
     if (!value) {
@@ -186,6 +193,17 @@ ParsedCli ParseCliArgs(const std::vector<std::string_view>& args) {
       const int number = digits ? std::stoi(std::string(*value)) : 0;
       if (number < 1) return UsageError(Tr("--sample takes a chapter number from 1"));
       parsed.options.sample = number;
+    } else if (name == "--search") {
+      parsed.options.search = std::string(*value);
+    } else if (name == "--pick" || name == "--timeout") {
+      const bool digits =
+          value->size() <= 6 && value->find_first_not_of("0123456789") == std::string_view::npos;
+      const int number = digits ? std::stoi(std::string(*value)) : 0;
+      if (number < 1) {
+        return UsageError(name == "--pick" ? Tr("--pick takes a book number from 1")
+                                           : Tr("--timeout takes a number of seconds from 1"));
+      }
+      (name == "--pick" ? parsed.options.pick.emplace() : parsed.options.timeout_seconds) = number;
     } else if (name == "--jobs") {
       const bool digits =
           value->size() <= 2 && value->find_first_not_of("0123456789") == std::string_view::npos;
@@ -221,6 +239,13 @@ ParsedCli ParseCliArgs(const std::vector<std::string_view>& args) {
   if (parsed.options.quiet && parsed.options.verbose) {
     return UsageError(Tr("--quiet and --verbose cannot be combined"));
   }
+  if (parsed.options.pick && !parsed.options.search) {
+    return UsageError(Tr("--pick takes a book of a --search"));
+  }
+  if (parsed.options.search) {
+    if (!positional.empty()) return UsageError(Tr("--search takes no INDEX_URL"));
+    return parsed;
+  }
   if (positional.size() != 1) {
     return UsageError(positional.empty() ? Tr("INDEX_URL is missing")
                                          : Tr("only one INDEX_URL is taken"));
@@ -229,7 +254,8 @@ ParsedCli ParseCliArgs(const std::vector<std::string_view>& args) {
   if (parsed.options.index_url.empty()) return UsageError(Tr("INDEX_URL is empty"));
   if (!IsAddressText(parsed.options.index_url)) {
     return UsageError(
-        Tr("book names cannot be searched yet: give the address of the book's chapter index"));
+        Tr("a book's name is no address: look it up with --search NAME, or give the address of "
+           "the book's chapter index"));
   }
   return parsed;
 }

@@ -37,6 +37,12 @@ struct CliOptions {
   bool quiet = false;
   /// Tell each page request and its answer on standard error.
   bool verbose = false;
+  /// A book's name to look up on the imported book sources, instead of an address.
+  std::optional<std::string> search;
+  /// With `search`: download the search's hit of this number (from 1) as an address is.
+  std::optional<int> pick;
+  /// How long a search may take, in seconds (1 or more).
+  int timeout_seconds = 30;
   /// The file or http(s) address of shared book sources to keep in the user's rule folder.
   std::optional<std::string> import_sources;
   /// List the book sources kept in the user's rule folder.
@@ -75,13 +81,14 @@ std::string CliVersion();
 
 /// Parses the arguments after the program name: "[--site-base URL] [--dir DIR] [--rules R]
 /// [--format F] [--encoding E] [--jobs N] [--update] [--quiet | --verbose] [--list | --sample N]
-/// INDEX_URL", or "--import-sources FILE|URL", or "--list-sources", "--name=value" allowed,
+/// INDEX_URL", or "--search NAME [--timeout S] [--pick K]" and the download's options instead of
+/// INDEX_URL, or "--import-sources FILE|URL", or "--list-sources"; "--name=value" allowed,
 /// "--help"/"-h" anywhere wins, then "--version", "--" ends the options; kUsageError with a reason
 /// (in the user's language) for an unknown option, a missing or wrong value, options that exclude
 /// each other (--encoding with an EPUB among them;
 /// --import-sources and --list-sources with each other and with any download option or address),
-/// not exactly one INDEX_URL, an empty one, or one that is no address but a book's name
-/// (IsAddressText), as book names cannot be searched yet.
+/// --pick without --search, not exactly one INDEX_URL (none with --search), an empty one, or one
+/// that is no address but a book's name (IsAddressText), which --search looks up.
 ParsedCli ParseCliArgs(const std::vector<std::string_view>& args);
 
 }  // namespace cuijian

@@ -3,6 +3,7 @@
 #include "cli/cli_args.h"
 #include "cli/printed_line.h"
 #include "cli/run_download.h"
+#include "cli/run_search.h"
 #include "cli/source_commands.h"
 #include "cli/stop_signals.h"
 #include "engine/sites/site_rule_file.h"
@@ -33,7 +34,9 @@ int CliMain(const std::vector<std::string_view>& args, std::ostream& out, bool o
   }
   JobStop stop;
   StopOnSignals signals(stop, out_is_terminal);
-  const int status = RunDownload(parsed.options, out, out_is_terminal, err, &stop);
+  const int status = parsed.options.search
+                         ? RunSearch(parsed.options, out, out_is_terminal, err, &stop)
+                         : RunDownload(parsed.options, out, out_is_terminal, err, &stop);
   signals.JobEnded();
   return signals.exit_status() != 0 ? signals.exit_status() : status;
 }

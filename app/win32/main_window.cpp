@@ -243,7 +243,7 @@ BookJob MainWindow::makeJob() {
   return job;
 }
 
-bool MainWindow::startJob() { return StartJobThread(makeJob(), m_options.jobRunner); }
+bool MainWindow::startJob() { return StartJobThread(makeJob(), SearchingJobRunner(m_options)); }
 
 void MainWindow::showContextMenu(HWND source, LPARAM where) {
   // The background, the caption and the status line (which let the mouse through); the address

@@ -5,6 +5,7 @@
 
 #include "engine/charset/code_page.h"
 #include "engine/fetch/fetch_page.h"
+#include "text/ascii_case.h"
 
 namespace cuijian {
 namespace fetch_common {
@@ -119,6 +120,40 @@ FetchFailure UnusableAddressFailure(std::string_view url) {
 std::string TooLargeReason(std::size_t max_body_bytes) {
   return "body over " + std::to_string(max_body_bytes >> 20) + " MiB";
 }
+
+std::optional<RequestForm> FormOf(const PageRequest& request) {
+  RequestForm form;
+  if (EqualsAsciiNoCase(request.method, "post")) {
+    form.post = true;
+    form.body = request.body;
+  } else if (!EqualsAsciiNoCase(request.method, "get")) {
+    return std::nullopt;
+  }
+  bool content_type = false;
+  for (const auto& [name, value] : request.headers) {
+    const auto breaks = [](std::string_view text) {
+      return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+    };
+    // A name must be a token: no blank, colon or control character.
+    const bool token = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+      return static_cast<unsigned char>(c) > ' ' && c != ':' && c != 0x7F;
+    });
+    if (!token || breaks(value)) continue;
+    bool own = false;
+    for (const char* fixed : {"host", "content-length", "transfer-encoding", "connection"}) {
+      own = own || EqualsAsciiNoCase(name, fixed);
+    }
+    if (own) continue;
+    content_type = content_type || EqualsAsciiNoCase(name, "content-type");
+    form.header_lines.push_back(name + ": " + value);
+  }
+  if (form.post && !content_type) {
+    form.header_lines.push_back("Content-Type: application/x-www-form-urlencoded");
+  }
+  return form;
+}
+
+bool RedirectKeepsMethod(long status) { return status == 307 || status == 308; }
 
 }  // namespace fetch_common
 

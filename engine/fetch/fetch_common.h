@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/fetch/fetch_failure.h"
+#include "engine/fetch/fetch_page.h"
 #include "text/text_types.h"
 
 namespace cuijian::fetch_common {
@@ -77,5 +78,20 @@ FetchFailure UnusableAddressFailure(std::string_view url);
 
 /// "body over N MiB" for the memory guard `max_body_bytes`.
 std::string TooLargeReason(std::size_t max_body_bytes);
+
+/// A PageRequest as every back end sends it.
+struct RequestForm {
+  bool post = false;
+  std::string body;                       // sent only with a POST
+  std::vector<std::string> header_lines;  // "Name: value", after the fixed ones
+};
+
+/// The form of `request`: its header lines filtered as PageRequest says, a POST's Content-Type
+/// added when it names none; nullopt for a method other than GET or POST.
+std::optional<RequestForm> FormOf(const PageRequest& request);
+
+/// Whether a redirect answered with `status` keeps the request's method and body (307, 308);
+/// every other one goes on as a GET.
+bool RedirectKeepsMethod(long status);
 
 }  // namespace cuijian::fetch_common

@@ -311,7 +311,7 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 /// Sets the fixed request and the limits on `easy`; false when the client refuses an option.
 bool Configure(CURL* easy, CURLU* url, curl_slist* headers, Transfer* transfer, char* error_text,
-               const FetchLimits& limits, bool family) {
+               const FetchLimits& limits, bool family, const fetch_common::RequestForm* form) {
   // Zero would mean "no limit" to the client; a dead fetch must always end.
   const long connect_ms = std::max<long>(1, static_cast<long>(limits.connect_timeout.count()));
   const long page_ms = std::max<long>(1, static_cast<long>(limits.max_page_time.count()));
@@ -324,7 +324,12 @@ bool Configure(CURL* easy, CURLU* url, curl_slist* headers, Transfer* transfer, 
   set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   set(CURLOPT_HTTP_VERSION,
       static_cast<long>(family ? CURL_HTTP_VERSION_1_1 : CURL_HTTP_VERSION_1_0));
-  set(CURLOPT_HTTPGET, 1L);
+  if (form != nullptr && form->post) {
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form->body.size()));
+    set(CURLOPT_COPYPOSTFIELDS, form->body.c_str());
+  } else {
+    set(CURLOPT_HTTPGET, 1L);
+  }
   set(CURLOPT_USERAGENT, kUserAgent);
   set(CURLOPT_HTTPHEADER, headers);
   // Redirects are followed by hand, within the site (FollowRedirects).
@@ -361,23 +366,34 @@ bool Configure(CURL* easy, CURLU* url, curl_slist* headers, Transfer* transfer, 
 
 /// The request's own header lines: exactly one Accept, and none of the client's Expect, Pragma or
 /// (on our own site's request) Proxy-Connection: a proxy asked to keep the connection open would
-/// not end the body by closing.
-HeaderList MakeHeaders(bool family) {
+/// not end the body by closing. Then the lines of a source's request, when it has any.
+HeaderList MakeHeaders(bool family, const fetch_common::RequestForm* form) {
   HeaderList list;
-  for (const char* line : {"Accept: */*", "Expect:", "Pragma:", "Proxy-Connection:"}) {
-    if (family && std::string_view(line) == "Proxy-Connection:") continue;
+  const auto append = [&list](const char* line) {
     curl_slist* longer = curl_slist_append(list.get(), line);
-    if (longer == nullptr) return nullptr;
+    if (longer == nullptr) return false;
     static_cast<void>(list.release());
     list.reset(longer);
+    return true;
+  };
+  for (const char* line : {"Accept: */*", "Expect:", "Pragma:", "Proxy-Connection:"}) {
+    if (family && std::string_view(line) == "Proxy-Connection:") continue;
+    if (!append(line)) return nullptr;
+  }
+  if (form != nullptr) {
+    for (const std::string& line : form->header_lines) {
+      if (!append(line.c_str())) return nullptr;
+    }
   }
   return list;
 }
 
 /// One transfer of `url` on `easy` (fresh, or reset and kept for its open connection), its
-/// connection held to `guard`; a redirect is not followed but told in `hop`.
+/// connection held to `guard`, as `form` asks (null: the program's own GET); a redirect is not
+/// followed but told in `hop`.
 FetchedPage Perform(CURL* easy, const std::string& url, const FetchLimits& limits, bool family,
-                    HopGuard& guard, HopAnswer& hop) {
+                    HopGuard& guard, HopAnswer& hop,
+                    const fetch_common::RequestForm* form = nullptr) {
   if (url.empty()) {
     return PageNotFetched(FetchOutcome::kNotSent, "empty address", FetchFailure::kUnusableAddress);
   }
@@ -386,7 +402,7 @@ FetchedPage Perform(CURL* easy, const std::string& url, const FetchLimits& limit
     return PageNotFetched(FetchOutcome::kNotSent, "unusable address",
                           fetch_common::UnusableAddressFailure(url));
   }
-  const HeaderList headers = MakeHeaders(family);
+  const HeaderList headers = MakeHeaders(family, form);
   Transfer transfer(limits);
   transfer.reads_to_close = !family;
   if (!guard.MayConnectAnywhere()) {
@@ -407,7 +423,7 @@ FetchedPage Perform(CURL* easy, const std::string& url, const FetchLimits& limit
   }
   char error_text[CURL_ERROR_SIZE] = {};
   if (!headers ||
-      !Configure(easy, parts.get(), headers.get(), &transfer, error_text, limits, family)) {
+      !Configure(easy, parts.get(), headers.get(), &transfer, error_text, limits, family, form)) {
     return PageNotFetched(FetchOutcome::kNotSent, "HTTP client refused the request",
                           FetchFailure::kOther);
   }
@@ -506,6 +522,32 @@ FetchedPage FetchPageWithOutcome(const std::string& url, const FetchLimits& limi
     first = false;
     HopAnswer hop;
     hop.page = Perform(easy.get(), address, limits, /*family=*/false, guard, hop);
+    return hop;
+  });
+}
+
+FetchedPage FetchRequestWithOutcome(const PageRequest& request, const FetchLimits& limits) {
+  std::optional<fetch_common::RequestForm> form = fetch_common::FormOf(request);
+  if (!form) {
+    return PageNotFetched(FetchOutcome::kNotSent, "unusable method", FetchFailure::kOther);
+  }
+  const CurlUse use;
+  const EasyHandle easy(use.ready() ? curl_easy_init() : nullptr);
+  if (!easy) {
+    return PageNotFetched(FetchOutcome::kNotSent, "HTTP client unavailable", FetchFailure::kOther);
+  }
+  return FollowRedirects(request.url, limits, [&](const std::string& address, HopGuard& guard) {
+    curl_easy_reset(easy.get());
+    HopAnswer hop;
+    hop.page = Perform(easy.get(), address, limits, /*family=*/true, guard, hop, &*form);
+    // A redirect other than 307 and 308 goes on as a GET without the body.
+    if (hop.redirect && !fetch_common::RedirectKeepsMethod(hop.page.status)) {
+      form->post = false;
+      form->body.clear();
+      std::erase_if(form->header_lines, [](const std::string& line) {
+        return StartsWithAsciiNoCase(line, "content-type:");
+      });
+    }
     return hop;
   });
 }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/fetch/fetch_failure.h"
 #include "engine/fetch/site_scope.h"
@@ -79,6 +81,25 @@ FetchedPage PageNotFetched(FetchOutcome outcome, std::string reason = {},
 /// when it broke off; empty, with the reason in `outcome` and `reason`, when nothing usable came
 /// (kNotSent "redirect off the site: ADDRESS" for a redirect that leaves the site). Thread-safe.
 FetchedPage FetchPageWithOutcome(const std::string& url, const FetchLimits& limits = {});
+
+/// One request a book source describes: a GET, or a POST with its body, and header lines of its
+/// own beside the program's fixed ones.
+struct PageRequest {
+  std::string url;             // UTF-8, http or https
+  std::string method = "GET";  // "GET" or "POST" (any case); anything else is not sent
+  std::string body;            // a POST's body, sent as is
+  /// Extra header lines; a pair whose name or value holds a line break, or that names a header
+  /// the fetch writes itself (Host, Content-Length, Transfer-Encoding, Connection), is left out.
+  /// A POST without a Content-Type is sent as application/x-www-form-urlencoded.
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+/// One request as SiteSession::Fetch makes it (HTTP/1.1, compressed bodies), on a connection of
+/// its own, redirects followed only within `limits.site` (a POST answered by a redirect other than
+/// 307 or 308 goes on as a GET without its body, as browsers do); reported as
+/// FetchPageWithOutcome reports, kNotSent "unusable method" for a method other than GET or POST.
+/// Thread-safe.
+FetchedPage FetchRequestWithOutcome(const PageRequest& request, const FetchLimits& limits = {});
 
 /// The body of FetchPageWithOutcome for the code page 936 address `url`; empty when nothing
 /// arrived.

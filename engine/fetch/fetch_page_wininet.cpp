@@ -28,6 +28,7 @@
 #include "engine/fetch/url.h"
 #include "engine/fetch/wininet_failure.h"
 #include "engine/windows/wide_text.h"
+#include "text/ascii_case.h"
 
 namespace cuijian {
 namespace {
@@ -185,6 +186,7 @@ struct RequestState {
 
   // Written by WinINet for a call that may complete later.
   std::wstring headers;
+  std::string body;  // a POST's body
   std::vector<char> block;
   DWORD read = 0;
   DWORD available = 0;
@@ -389,9 +391,10 @@ class Watch {
 };
 
 /// One GET of `target` over `connect`: HTTP/1.0 read to the end for our own site's request, or
-/// HTTP/1.1 on a kept connection with compressed bodies for a site session (`family`).
+/// HTTP/1.1 on a kept connection with compressed bodies for a site session (`family`); a source's
+/// request (GET or POST, its header lines) as `form` asks, when given.
 FetchedPage Perform(HINTERNET connect, const Target& target, const FetchLimits& limits, bool family,
-                    HopAnswer& hop) {
+                    HopAnswer& hop, const fetch_common::RequestForm* form = nullptr) {
   const auto missing = [](std::string reason, FetchFailure failure) {
     return PageNotFetched(FetchOutcome::kNoResponse, std::move(reason), failure);
   };
@@ -408,6 +411,11 @@ FetchedPage Perform(HINTERNET connect, const Target& target, const FetchLimits& 
   std::string headers = "Accept: */*\r\n";
   if (!target.authorization.empty()) headers += "Authorization: " + target.authorization + "\r\n";
   if (family) headers += "Accept-Encoding: gzip, deflate\r\n";
+  if (form != nullptr) {
+    for (const std::string& line : form->header_lines) headers += line + "\r\n";
+  }
+  const bool post = form != nullptr && form->post;
+  if (post) state->body = form->body;
   const std::optional<std::wstring> wide_headers = WideFromUtf8(headers);
   if (!wide_headers) {
     return PageNotFetched(FetchOutcome::kNotSent, "unusable credentials",
@@ -423,7 +431,7 @@ FetchedPage Perform(HINTERNET connect, const Target& target, const FetchLimits& 
   if (family) flags |= INTERNET_FLAG_KEEP_CONNECTION;
   // The callback's reference to the state, given to WinINet as the request's context.
   auto* hold = new std::shared_ptr<RequestState>(state);
-  InternetHandle request(HttpOpenRequestW(connect, L"GET", target.object.c_str(),
+  InternetHandle request(HttpOpenRequestW(connect, post ? L"POST" : L"GET", target.object.c_str(),
                                           family ? L"HTTP/1.1" : L"HTTP/1.0", nullptr, nullptr,
                                           flags, reinterpret_cast<DWORD_PTR>(hold)));
   if (!request) {
@@ -464,8 +472,10 @@ FetchedPage Perform(HINTERNET connect, const Target& target, const FetchLimits& 
   if (std::string why = watch.Check(0); !why.empty()) return dropped(why);
   const Watch::Step sent = watch.Run(
       [&] {
-        return HttpSendRequestW(request.get(), state->headers.c_str(),
-                                static_cast<DWORD>(state->headers.size()), nullptr, 0);
+        // A POST's body lives in the state, which outlasts a send that completes later.
+        return HttpSendRequestW(
+            request.get(), state->headers.c_str(), static_cast<DWORD>(state->headers.size()),
+            post ? state->body.data() : nullptr, post ? static_cast<DWORD>(state->body.size()) : 0);
       },
       0);
   if (!sent.dropped.empty()) return dropped(sent.dropped);
@@ -622,6 +632,35 @@ FetchedPage FetchPageWithOutcome(const std::string& url, const FetchLimits& limi
     const InternetHandle connect = Connect(session, *target, &hop.page);
     if (!connect) return hop;
     hop.page = Perform(connect.get(), *target, limits, /*family=*/false, hop);
+    return hop;
+  });
+}
+
+FetchedPage FetchRequestWithOutcome(const PageRequest& request, const FetchLimits& limits) {
+  std::optional<fetch_common::RequestForm> form = fetch_common::FormOf(request);
+  if (!form) {
+    return PageNotFetched(FetchOutcome::kNotSent, "unusable method", FetchFailure::kOther);
+  }
+  if (std::optional<FetchedPage> refused = Unusable(request.url)) return std::move(*refused);
+  HINTERNET session = Session();
+  if (session == nullptr) {
+    return PageNotFetched(FetchOutcome::kNotSent, "HTTP client unavailable", FetchFailure::kOther);
+  }
+  return FollowRedirects(request.url, limits, [&](const std::string& address, HopGuard& guard) {
+    HopAnswer hop;
+    const std::optional<Target> target = GuardedTargetOf(address, guard, &hop.page);
+    if (!target) return hop;
+    const InternetHandle connect = Connect(session, *target, &hop.page);
+    if (!connect) return hop;
+    hop.page = Perform(connect.get(), *target, limits, /*family=*/true, hop, &*form);
+    // A redirect other than 307 and 308 goes on as a GET without the body.
+    if (hop.redirect && !fetch_common::RedirectKeepsMethod(hop.page.status)) {
+      form->post = false;
+      form->body.clear();
+      std::erase_if(form->header_lines, [](const std::string& line) {
+        return StartsWithAsciiNoCase(line, "content-type:");
+      });
+    }
     return hop;
   });
 }

@@ -62,14 +62,14 @@ TEST(CliLanguageTest, HelpAndUsageErrorsInTheLocalesLanguage) {
        kChinese,
        2,
        "",
-       "cuijian-cli: 暂时还不能按书名搜索：请给出这本书目录页的网址\n"},
+       "cuijian-cli: 书名不是网址：用 --search 书名 搜索，或给出这本书目录页的网址\n"},
       {"EnglishBookName",
        {"斗破苍穹"},
        kCLocale,
        2,
        "",
-       "cuijian-cli: book names cannot be searched yet: give the address of the book's chapter "
-       "index\n"},
+       "cuijian-cli: a book's name is no address: look it up with --search NAME, or give the "
+       "address of the book's chapter index\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
