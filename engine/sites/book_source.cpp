@@ -216,6 +216,16 @@ std::string FirstRuleProblem(std::initializer_list<RuleField> fields) {
   return {};
 }
 
+// Leaves out the rules of details a book can go without (its author, intro, kind, latest
+// chapter, cover, a chapter's own title) that cannot be read here: shared sources often build
+// these with script while their list and text rules need none, and such a source still
+// downloads whole books. A rule is left out whole, never run in part.
+void DropUnreadableDetails(std::initializer_list<std::string*> rules) {
+  for (std::string* rule : rules) {
+    if (!RuleProblem(*rule).empty()) rule->clear();
+  }
+}
+
 std::string RuleText(const Json& group, const char* key) { return TextOf(Member(group, key)); }
 
 // One source read, or the line that says why it cannot be used.
@@ -309,21 +319,17 @@ Judged ReadSource(const Json& written) {
   if (!Trimmed(RuleText(content, "webJs")).empty()) {
     return unusable("needs JavaScript (ruleContent.webJs)");
   }
+  DropUnreadableDetails({&b.author, &b.intro, &b.kind, &b.last_chapter, &b.cover_url, &c.title,
+                         &s.author, &s.kind, &s.last_chapter, &s.intro, &s.cover_url});
   std::string problem = FirstRuleProblem({
       {"ruleBookInfo.init", &b.init},
       {"ruleBookInfo.name", &b.name},
-      {"ruleBookInfo.author", &b.author},
-      {"ruleBookInfo.intro", &b.intro},
-      {"ruleBookInfo.kind", &b.kind},
-      {"ruleBookInfo.lastChapter", &b.last_chapter},
-      {"ruleBookInfo.coverUrl", &b.cover_url},
       {"ruleBookInfo.tocUrl", &b.toc_url},
       {"ruleToc.chapterList", &t.chapter_list},
       {"ruleToc.chapterName", &t.chapter_name},
       {"ruleToc.chapterUrl", &t.chapter_url},
       {"ruleToc.nextTocUrl", &t.next_toc_url},
       {"ruleContent.content", &c.content},
-      {"ruleContent.title", &c.title},
       {"ruleContent.nextContentUrl", &c.next_content_url},
   });
   if (problem.empty() && !ScriptProblem(c.replace_regex).empty()) {
@@ -342,11 +348,6 @@ Judged ReadSource(const Json& written) {
       source.search_problem = FirstRuleProblem({
           {"ruleSearch.bookList", &s.book_list},
           {"ruleSearch.name", &s.name},
-          {"ruleSearch.author", &s.author},
-          {"ruleSearch.kind", &s.kind},
-          {"ruleSearch.lastChapter", &s.last_chapter},
-          {"ruleSearch.intro", &s.intro},
-          {"ruleSearch.coverUrl", &s.cover_url},
           {"ruleSearch.bookUrl", &s.book_url},
       });
       if (source.search_problem.empty() && Trimmed(s.name).empty()) {

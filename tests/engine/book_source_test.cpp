@@ -249,6 +249,27 @@ TEST_P(SearchProblemTest, KeepsTheSourceWithoutSearch) {
 INSTANTIATE_TEST_SUITE_P(Sources, SearchProblemTest, ::testing::ValuesIn(kSearchProblems),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A detail a book can go without, written with script, is left out; the source still downloads.
+TEST(BookSourceTest, LeavesOutDetailsItCannotRead) {
+  const SourceParse parse = ParseBookSources(
+      R"J({"bookSourceUrl": "https://a.cn", "bookSourceName": "A",
+           "ruleBookInfo": {"name": "tag.h1@text", "intro": "@js:result.trim()",
+                            "coverUrl": "{{baseUrl}}/cover.jpg", "author": "class.author@text"},
+           "ruleSearch": {"bookList": "tag.li", "name": "tag.a@text", "bookUrl": "tag.a@href",
+                          "kind": "<js>1</js>"},
+           "searchUrl": "/s?q={{key}}",
+           "ruleToc": {"chapterList": "id.list@tag.a"},
+           "ruleContent": {"content": "id.c@text", "title": "@js:'x'"}})J");
+  ASSERT_EQ(parse.sources.size(), 1u) << (parse.unusable.empty() ? "" : parse.unusable[0]);
+  const BookSource& source = parse.sources[0];
+  EXPECT_EQ(source.rule_book_info.intro, "");
+  EXPECT_EQ(source.rule_book_info.cover_url, "");
+  EXPECT_EQ(source.rule_book_info.author, "class.author@text");
+  EXPECT_EQ(source.rule_content.title, "");
+  EXPECT_EQ(source.rule_search.kind, "");
+  EXPECT_TRUE(source.search.has_value()) << source.search_problem;
+}
+
 TEST(BookSourceTest, RefusesTextThatIsNoSourceList) {
   EXPECT_EQ(ParseBookSources("").error, "the text is empty");
   EXPECT_EQ(ParseBookSources("<html>not json</html>").error, "the text is not JSON");
