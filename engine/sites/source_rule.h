@@ -46,13 +46,18 @@ struct CompiledRule {
 CompiledRule CompileSourceRule(std::string_view text);
 
 /// The elements `rule` selects under `context` (the document's root when null), in the rule's
-/// order (reversed when Reversed()); empty when it selects none or the document failed.
+/// order (reversed when Reversed()); empty when it selects none or the document failed. A result
+/// word after the last "@" (`text`, `html`...) is left out; a plain name there (`@dd`) is an
+/// element name here, where a string rule reads it as an attribute.
 std::vector<HtmlNode*> SourceElements(const SourceRule& rule, const HtmlDocument& doc,
                                       HtmlNode* context = nullptr);
 
-/// The strings `rule` gives under `context`: one per selected node for `@text`, `@ownText`,
-/// `@html`, an attribute (as written, not resolved against the page's address), `@textNodes`
-/// (the text nodes joined by "\n"); the cleaning applied to each; empty strings left out.
+/// The strings `rule` gives under `context`: one per selected node for `@text` (InlineText),
+/// `@ownText`, `@html` (outer HTML without scripts and styles), `@all` (with them), an attribute
+/// (as written, not resolved against the page's address), `@textNodes` (the element's own text
+/// nodes, trimmed, joined by "\n"); an element rule gives each element's InlineText; XPath gives
+/// attribute values, text nodes and string results as they are. The cleaning applied to each;
+/// empty strings left out; reversed when Reversed().
 std::vector<std::string> SourceStrings(const SourceRule& rule, const HtmlDocument& doc,
                                        HtmlNode* context = nullptr);
 
@@ -61,17 +66,19 @@ std::vector<std::string> SourceStrings(const SourceRule& rule, const HtmlDocumen
 std::string SourceString(const SourceRule& rule, const HtmlDocument& doc,
                          HtmlNode* context = nullptr);
 
-/// A chapter's text by a content rule: `@html` results read as a browser shows them (NodeLines:
-/// <br> and block ends break lines), other results split at line ends; the rule's cleaning is
-/// applied to each result before it is split (it may remove markup). Lines trimmed of blanks,
-/// empty ones left out.
+/// A chapter's text by a content rule: `@html` results and elements (an element rule) read as a
+/// browser shows them (NodeLines: <br> and block ends break lines), other results split at line
+/// ends; the rule's cleaning is applied to each result before it is split (on the markup for
+/// `@html`, which is then read again). Lines trimmed of blanks, empty ones left out.
 std::vector<std::string> SourceContentLines(const SourceRule& rule, const HtmlDocument& doc,
                                             HtmlNode* context = nullptr);
 
-/// `text` with a cleaning written as the format's `replaceRegex` ("##pattern##replacement", more
-/// pairs after further "##", a trailing "###" replacing the first match only), through PCRE2
-/// with Java's replacement syntax ($1, \$); `text` unchanged when `cleaning` is empty. A pattern
-/// PCRE2 refuses, or one that passes the match limits, leaves the text as it was.
+/// `text` with a cleaning written as the format's `replaceRegex` ("##pattern##replacement" or
+/// "pattern##replacement", more pairs after further "##", one such cleaning a line), through
+/// PCRE2 with Java's replacement syntax ($1, ${name}, \$). A line ending in "###" takes the
+/// first match alone, with its replacement, in place of the text ("" when there is none), as the
+/// format does. `text` unchanged when `cleaning` is empty; a pattern PCRE2 refuses leaves the text
+/// as it was, and one that passes the match limits leaves its step's input as it was.
 std::string ApplySourceCleaning(std::string_view cleaning, std::string text);
 
 /// Why `cleaning` cannot be applied (a pattern PCRE2 refuses), "" when it can.

@@ -22,6 +22,7 @@ targets=(
   "any_site_job_fuzzer 32768"
   "list_finder_fuzzer 16384"
   "chapter_pages_fuzzer 16384"
+  "source_rule_fuzzer 4096"
 )
 
 work="$(mktemp -d)"
