@@ -40,6 +40,8 @@ struct BookSource {
   long custom_order = 0;
   std::vector<std::pair<std::string, std::string>> headers;  // the source's `header`
   std::optional<SourceRequest> search;                       // searchUrl, when it can search
+  /// Why the source cannot search ("needs JavaScript"); "" when it can or has no searchUrl.
+  std::string search_problem;
 
   struct SearchRules {
     std::string book_list, name, author, kind, last_chapter, intro, cover_url, book_url;

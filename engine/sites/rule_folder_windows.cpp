@@ -1,9 +1,12 @@
-// The user's rule folder on Windows: cuijian\sites under the roaming application data folder.
+// The user's rule folder on Windows: cuijian\sites under the roaming application data folder;
+// and the file replacement its book sources are written with.
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 #include "engine/sites/site_rule_file.h"
+#include "engine/sites/source_folder.h"
 #include "engine/windows/wide_text.h"
 
 namespace cuijian::sites {
@@ -34,6 +37,17 @@ std::string UserRuleFolder() {
   if (!IsAbsolute(appdata)) return {};
   if (appdata.back() != L'\\' && appdata.back() != L'/') appdata += L'\\';
   return Utf8FromWide(appdata + L"cuijian\\sites");
+}
+
+std::string MoveFileOver(const std::string& from, const std::string& to) {
+  const std::optional<std::wstring> wide_from = WideFromUtf8(from);
+  const std::optional<std::wstring> wide_to = WideFromUtf8(to);
+  if (!wide_from || !wide_to) return "the path is no UTF-8 text";
+  if (MoveFileExW(wide_from->c_str(), wide_to->c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return {};
+  }
+  return SystemMessage(GetLastError());
 }
 
 }  // namespace cuijian::sites
