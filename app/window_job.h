@@ -49,9 +49,8 @@ WindowOptions WithDefaults(WindowOptions options);
 /// book sources, read anew for each job so that an edited file counts at once. A rule file with a
 /// mistake is left out and the others kept; `skippedRuleFile` (when given) gets the first such
 /// file as "FILE:LINE", else the first source file that could not be read, or "" when every file
-/// was read. It writes the options' book format; a book that
-/// the window already holds in that format with its state is updated (update_kept_books). Never
-/// fails.
+/// was read. It writes the options' book format; a book that the window already holds in that
+/// format with its state is updated (update_kept_books). Never fails.
 BookJob WindowJob(const WindowOptions& options, std::string* skippedRuleFile = nullptr);
 
 /// The skipped rule file that the final line of a book at `indexUrl` (as typed) names, for a
