@@ -30,6 +30,7 @@ class SourceRegex {
   /// Whether `text` holds a match; nothing when the match passes the limits.
   std::optional<bool> Found(std::string_view text) const;
 
+  /// The compiled pattern, shared by the copies (defined where PCRE2 is used).
   struct Code;
 
  private:

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
+#include <memory>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "engine/sites/source_rule_parse.h"
@@ -30,8 +33,15 @@ const SourceRule::Impl& EmptyImpl() {
 struct Item {
   HtmlNode* node = nullptr;
   bool html = false;
+  bool all = false;  // the HTML with its scripts and styles
   std::string text;
 };
+
+Item TextItem(std::string text) {
+  Item item;
+  item.text = std::move(text);
+  return item;
+}
 
 std::string_view NodeName(const xmlNode* node) {
   return node->name == nullptr ? std::string_view()
@@ -76,10 +86,18 @@ std::vector<std::size_t> Kept(const SourceIndex& index, std::size_t size) {
   return kept;
 }
 
+// The most elements one step gives. Steps run from every element the one before gave, and the
+// format keeps repeats: a chain of steps over nested elements would otherwise grow without end.
+// A whole chain runs its steps from at most so many elements in all.
+constexpr std::size_t kMaxStepElements = 20'000;
+constexpr std::size_t kMaxChainContexts = 50'000;
+
 std::vector<HtmlNode*> RunStep(const SourceStep& step, const HtmlDocument& doc,
-                               const std::vector<HtmlNode*>& contexts) {
+                               const std::vector<HtmlNode*>& contexts, std::size_t& budget) {
   std::vector<HtmlNode*> out;
   for (HtmlNode* context : contexts) {
+    if (out.size() >= kMaxStepElements || budget == 0) break;
+    --budget;
     std::vector<HtmlNode*> found = doc.Nodes(step.xpath, context);
     std::erase_if(found, [](const HtmlNode* n) { return n->type != XML_ELEMENT_NODE; });
     if (step.index.Empty()) {
@@ -88,6 +106,7 @@ std::vector<HtmlNode*> RunStep(const SourceStep& step, const HtmlDocument& doc,
       for (const std::size_t i : Kept(step.index, found.size())) out.push_back(found[i]);
     }
   }
+  if (out.size() > kMaxStepElements) out.resize(kMaxStepElements);
   return out;
 }
 
@@ -101,12 +120,13 @@ std::vector<HtmlNode*> ChainElements(const SourcePart& part, const HtmlDocument&
                                      HtmlNode* context, bool with_last) {
   std::vector<HtmlNode*> nodes{context};
   bool moved = false;
+  std::size_t budget = kMaxChainContexts;
   for (const SourceStep& step : part.steps) {
-    nodes = RunStep(step, doc, nodes);
+    nodes = RunStep(step, doc, nodes, budget);
     moved = true;
   }
   if (with_last && part.last_step) {
-    nodes = RunStep(*part.last_step, doc, nodes);
+    nodes = RunStep(*part.last_step, doc, nodes, budget);
     moved = true;
   }
   // A rule of no step reads the context itself: the root element for the whole page.
@@ -234,7 +254,9 @@ Item ElementItem(HtmlNode* element, const SourcePart& part, bool has_result) {
       item.html = true;
       break;
     case SourceResult::kAll:
-      item.text = OuterHtml(element, true);
+      item.node = element;
+      item.html = true;
+      item.all = true;
       break;
     case SourceResult::kAttribute:
       item.text = Attribute(element, part.attribute.c_str()).value_or("");
@@ -252,16 +274,17 @@ std::vector<Item> XPathItems(const SourcePart& part, const HtmlDocument& doc, Ht
     if (node->type == XML_ELEMENT_NODE) {
       items.push_back(ElementItem(node, part, part.has_result));
     } else if (node->type == XML_ATTRIBUTE_NODE) {
-      items.push_back({nullptr, false, InlineText(node)});
+      items.push_back(TextItem(InlineText(node)));
     } else if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-      items.push_back({nullptr, false, std::string(TrimBlanks(NodeContent(node)))});
+      items.push_back(TextItem(std::string(TrimBlanks(NodeContent(node)))));
     }
   }
   if (nodes.empty()) {
     // A string, number or truth value: one string.
     std::optional<std::string> value = doc.Text(xpath, context);
-    if (value && !value->empty()) items.push_back({nullptr, false, std::move(*value)});
+    if (value) items.push_back(TextItem(std::move(*value)));
   }
+  std::erase_if(items, [](const Item& item) { return item.node == nullptr && item.text.empty(); });
   return items;
 }
 
@@ -273,7 +296,6 @@ std::vector<Item> PartItems(const SourcePart& part, const HtmlDocument& doc, Htm
     Item item = ElementItem(element, part, part.has_result);
     if (item.node != nullptr || !item.text.empty()) items.push_back(std::move(item));
   }
-  std::erase_if(items, [](const Item& item) { return item.node == nullptr && item.text.empty(); });
   return items;
 }
 
@@ -369,7 +391,7 @@ std::vector<std::string> SourceStrings(const SourceRule& rule, const HtmlDocumen
   const SourceRule::Impl& impl = SourceRuleAccess::Of(rule);
   std::vector<std::string> strings;
   for (Item& item : RuleItems(rule, doc, context)) {
-    std::string text = item.html              ? OuterHtml(item.node, false)
+    std::string text = item.html              ? OuterHtml(item.node, item.all)
                        : item.node != nullptr ? InlineText(item.node)
                                               : std::move(item.text);
     if (!impl.cleaning.empty()) text = RunCleaning(impl.cleaning, std::move(text));

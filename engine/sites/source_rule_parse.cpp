@@ -1,6 +1,8 @@
 #include "engine/sites/source_rule_parse.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <string>
 #include <utility>
 
 #include "engine/sites/css_selector.h"
@@ -347,8 +349,8 @@ std::vector<std::string_view> SplitAlternatives(std::string_view text, SourceJoi
 }
 
 bool IsScript(std::string_view rule) {
-  static constexpr std::string_view kMarks[] = {"{{",    "@js:",  "<js>",  "</js>",
-                                                "java.", "@get:", "@put:", "{$."};
+  static constexpr std::string_view kMarks[] = {"{{",    "@js:",  "<js>", "</js>",
+                                                "java.", "@get:", "@put:"};
   for (const std::string_view mark : kMarks) {
     if (ContainsNoCase(rule, mark)) return true;
   }
@@ -356,7 +358,9 @@ bool IsScript(std::string_view rule) {
 }
 
 bool IsJson(std::string_view rule) {
-  return StartsNoCase(rule, "@json:") || rule.starts_with("$.") || rule.starts_with("$[");
+  // "{$.name}" puts a JSON value into a string rule.
+  return StartsNoCase(rule, "@json:") || rule.starts_with("$.") || rule.starts_with("$[") ||
+         rule.find("{$.") != std::string_view::npos;
 }
 
 }  // namespace
@@ -439,8 +443,6 @@ std::string ParseSourceRule(std::string_view text, SourceRule::Impl& impl) {
     body = Trim(body.substr(2));
   } else if (StartsNoCase(body, "@xpath:")) {
     body = Trim(body.substr(7));
-    all_xpath = true;
-  } else if (body.starts_with('/')) {
     all_xpath = true;
   }
   for (std::string_view piece : SplitAlternatives(body, impl.join)) {

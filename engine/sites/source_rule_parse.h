@@ -26,6 +26,7 @@ struct SourceIndex {
   };
   bool drop = false;
   std::vector<Item> items;
+  /// Whether there is no index: the step keeps every element.
   bool Empty() const { return items.empty(); }
 };
 
@@ -64,6 +65,7 @@ struct SourceCleaningStep {
 /// How the results of several alternatives are joined.
 enum class SourceJoin { kAll, kFirst, kInterleave };
 
+/// A compiled rule: its alternatives, how they join, and the cleaning of every string result.
 struct SourceRule::Impl {
   bool empty = true;
   bool reversed = false;

@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace cuijian::sites {
@@ -115,6 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"FirstThatGives",
                  "class.nothing@text||class.bookname@tag.h1@text||tag.title@text",
                  {"斗破苍穹"}},
+        RuleCase{"XPathOrDefault", "//h2/text()||class.bookname@tag.h1@text", {"斗破苍穹"}},
         RuleCase{"Interleaved",
                  "id.list@tag.a.0:1@text%%id.list@tag.a.0:1@href",
                  {"第一章 开始", "/1.html", "第二章 继续", "/2.html"}},
@@ -148,7 +150,36 @@ TEST(SourceRuleTest, ElementRulesAndTheirContexts) {
 
 TEST(SourceRuleTest, RuleBytesThatAreNotUtf8KeepResultsWellFormed) {
   const HtmlDocument doc(kPage);
-  EXPECT_EQ(SourceString(Compiled("tag.h1@text##苍穹##\xE8\xBF"), doc), "斗破\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(SourceString(Compiled("tag.h1@text##苍穹##\xE8\xBF"), doc),
+            "斗破\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(SourceRuleTest, ChainOverNestedElementsStopsGrowing) {
+  // Every step runs from every element before it and keeps repeats: on 40 nested blocks six
+  // steps would give millions of elements.
+  std::string page;
+  for (int i = 0; i < 40; ++i) page += "<div>";
+  const HtmlDocument doc(page + "字");
+  const std::vector<HtmlNode*> elements =
+      SourceElements(Compiled("tag.div@tag.div@tag.div@tag.div@tag.div@tag.div"), doc);
+  EXPECT_GT(elements.size(), 1000u);
+  EXPECT_LE(elements.size(), 20000u);
+}
+
+TEST(SourceRuleTest, OneRuleOnSeveralThreads) {
+  // One compiled rule, its regular expression shared, read on four pages at once.
+  const SourceRule rule = Compiled("id.list@tag.a@text##第(.)章##[$1]");
+  std::vector<Strings> results(4);
+  std::vector<std::thread> threads;
+  for (Strings& result : results) {
+    threads.emplace_back([&rule, &result] {
+      for (int round = 0; round < 20; ++round) result = SourceStrings(rule, HtmlDocument(kPage));
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const Strings& result : results) {
+    EXPECT_EQ(result, (Strings{"[一] 开始", "[二] 继续", "[三] 转折", "[四] 结局"}));
+  }
 }
 
 TEST(SourceRuleTest, EmptyRuleSelectsNothing) {
@@ -184,6 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"CssHtml", "@css:#content@html", {"第一段。", "第二段。", "第三段"}},
         ContentCase{"CleaningOnTheMarkup", "id.content@html##<p>.*?</p>", {"第一段。", "第二段。"}},
         ContentCase{"ElementRuleReadAsHtml", "id.content", {"第一段。", "第二段。", "第三段"}},
+        ContentCase{"AllReadAsHtmlToo", "id.content@all", {"第一段。", "第二段。", "第三段"}},
         ContentCase{"TextNodesSplitAtLineEnds", "id.intro@textNodes", {"第一段简介", "第二段简介"}},
         ContentCase{"TextOnOneLine", "id.intro@text", {"第一段简介 第二段简介 旁注"}},
         ContentCase{"XPathTextNodes", "//div[@id='content']/text()", {"第一段。", "第二段。"}}),
@@ -216,6 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"JavaCall", "java.ajax(url)", "needs JavaScript"},
         RefusedCase{"JsonPath", "$.data.list[*]", "a JSON rule (the site is a JSON API)"},
         RefusedCase{"JsonPrefix", "@json:$.name", "a JSON rule (the site is a JSON API)"},
+        RefusedCase{"JsonInAString", "class.a@href##x##{$.id}",
+                    "a JSON rule (the site is a JSON API)"},
         RefusedCase{"JsonAlternative", "id.a@text||$.name", "a JSON rule (the site is a JSON API)"},
         RefusedCase{"CssContains", "@css:a:contains(下一页)@href",
                     "CSS :contains() has no XPath 1.0 form"},
