@@ -70,6 +70,11 @@ std::string CliUsage() {
                  "                   it, over all its pages, with each dropped line marked "
                  "[dropped];\n"
                  "                   download nothing\n"),
+          TrNoop(
+              "  --import-sources FILE|URL\n"
+              "                   keep the usable shared book sources of a JSON file or http(s)\n"
+              "                   address in the user's rule folder; download nothing\n"),
+          TrNoop("  --list-sources   list the book sources kept in the user's rule folder\n"),
           TrNoop("  --help           show this text\n"),
           TrNoop("  --version        show the program's version\n"),
       }) {
@@ -114,6 +119,8 @@ ParsedCli ParseCliArgs(const std::vector<std::string_view>& args) {
   parsed.command = CliCommand::kRun;
   std::vector<std::string_view> positional;
   bool options_ended = false;
+  // The first option that asks for a download, which the source commands exclude.
+  std::string_view download_option;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
     if (options_ended || arg.size() < 2 || arg[0] != '-') {
@@ -127,6 +134,21 @@ ParsedCli ParseCliArgs(const std::vector<std::string_view>& args) {
     std::string_view name;
     std::optional<std::string_view> value;
     SplitOption(arg, name, value);
+    if (name == "--list-sources") {
+      if (value) return UsageError(Filled(Tr("{} takes no value"), {name}));
+      parsed.options.list_sources = true;
+      continue;
+    }
+    if (name == "--import-sources") {
+      if (!value) {
+        if (i + 1 == args.size()) return UsageError(Filled(Tr("{} needs a value"), {name}));
+        value = args[++i];
+      }
+      if (value->empty()) return UsageError(Filled(Tr("{} needs a value"), {name}));
+      parsed.options.import_sources = std::string(*value);
+      continue;
+    }
+    if (download_option.empty()) download_option = name;
     if (name == "--list" || name == "--update" || name == "--quiet" || name == "--verbose") {
       if (value) return UsageError(Filled(Tr("{} takes no value"), {name}));
       bool& flag = name == "--list"     ? parsed.options.list
@@ -173,6 +195,22 @@ ParsedCli ParseCliArgs(const std::vector<std::string_view>& args) {
     } else {
       parsed.options.output_directory = std::string(*value);
     }
+  }
+  if (parsed.options.import_sources || parsed.options.list_sources) {
+    if (parsed.options.import_sources && parsed.options.list_sources) {
+      return UsageError(Tr("--import-sources and --list-sources cannot be combined"));
+    }
+    const std::string_view command =
+        parsed.options.import_sources ? "--import-sources" : "--list-sources";
+    if (!download_option.empty()) {
+      return UsageError(Filled(Tr("{} and {} cannot be combined"), {command, download_option}));
+    }
+    if (!positional.empty()) {
+      return UsageError(Filled(Tr("{} downloads nothing: it takes no INDEX_URL"), {command}));
+    }
+    parsed.command =
+        parsed.options.import_sources ? CliCommand::kImportSources : CliCommand::kListSources;
+    return parsed;
   }
   if (parsed.options.sample && parsed.options.list) {
     return UsageError(Tr("--list and --sample cannot be combined"));

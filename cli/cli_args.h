@@ -37,14 +37,20 @@ struct CliOptions {
   bool quiet = false;
   /// Tell each page request and its answer on standard error.
   bool verbose = false;
+  /// The file or http(s) address of shared book sources to keep in the user's rule folder.
+  std::optional<std::string> import_sources;
+  /// List the book sources kept in the user's rule folder.
+  bool list_sources = false;
 };
 
 /// How the command line parsed.
 enum class CliCommand {
-  kRun,         ///< download with the options
-  kHelp,        ///< print the usage to standard output
-  kVersion,     ///< print "cuijian-cli X.Y.Z" to standard output
-  kUsageError,  ///< print the error and the usage to standard error
+  kRun,            ///< download with the options
+  kHelp,           ///< print the usage to standard output
+  kVersion,        ///< print "cuijian-cli X.Y.Z" to standard output
+  kUsageError,     ///< print the error and the usage to standard error
+  kImportSources,  ///< keep the book sources of options.import_sources (no download)
+  kListSources,    ///< list the kept book sources (no download)
 };
 
 struct ParsedCli {
@@ -69,9 +75,11 @@ std::string CliVersion();
 
 /// Parses the arguments after the program name: "[--site-base URL] [--dir DIR] [--rules R]
 /// [--format F] [--encoding E] [--jobs N] [--update] [--quiet | --verbose] [--list | --sample N]
-/// INDEX_URL", "--name=value" allowed, "--help"/"-h" anywhere wins, then "--version", "--" ends
-/// the options; kUsageError with a reason (in the user's language) for an unknown option, a
-/// missing or wrong value, options that exclude each other (--encoding with an EPUB among them),
+/// INDEX_URL", or "--import-sources FILE|URL", or "--list-sources", "--name=value" allowed,
+/// "--help"/"-h" anywhere wins, then "--version", "--" ends the options; kUsageError with a reason
+/// (in the user's language) for an unknown option, a missing or wrong value, options that exclude
+/// each other (--encoding with an EPUB among them;
+/// --import-sources and --list-sources with each other and with any download option or address),
 /// not exactly one INDEX_URL, an empty one, or one that is no address but a book's name
 /// (IsAddressText), as book names cannot be searched yet.
 ParsedCli ParseCliArgs(const std::vector<std::string_view>& args);

@@ -3,7 +3,9 @@
 #include "cli/cli_args.h"
 #include "cli/printed_line.h"
 #include "cli/run_download.h"
+#include "cli/source_commands.h"
 #include "cli/stop_signals.h"
+#include "engine/sites/site_rule_file.h"
 
 namespace cuijian {
 
@@ -22,6 +24,10 @@ int CliMain(const std::vector<std::string_view>& args, std::ostream& out, bool o
       PrintLine(err, {"cuijian-cli: " + Shortened(parsed.error)});
       err << CliUsage() << std::flush;
       return 2;
+    case CliCommand::kImportSources:
+      return ImportSources(*parsed.options.import_sources, sites::UserRuleFolder(), out, err);
+    case CliCommand::kListSources:
+      return ListSources(sites::UserRuleFolder(), out, err);
     case CliCommand::kRun:
       break;
   }

@@ -4,13 +4,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/fetch/url.h"
 #include "engine/sites/source_request.h"
+#include "engine/sites/source_rule.h"
 
 namespace cuijian::sites {
 namespace {
@@ -194,7 +199,7 @@ std::string RuleProblem(std::string_view rule) {
   if (text.starts_with(":")) {
     return "a rule form this reader does not read (a regular expression over the page)";
   }
-  return {};
+  return CompileSourceRule(text).unsupported;
 }
 
 struct RuleField {
@@ -323,6 +328,10 @@ Judged ReadSource(const Json& written) {
   });
   if (problem.empty() && !ScriptProblem(c.replace_regex).empty()) {
     problem = "needs JavaScript (ruleContent.replaceRegex)";
+  }
+  if (problem.empty()) {
+    problem = SourceCleaningProblem(c.replace_regex);
+    if (!problem.empty()) problem += " (ruleContent.replaceRegex)";
   }
   if (!problem.empty()) return unusable(problem);
 

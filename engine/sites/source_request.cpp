@@ -4,7 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cctype>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/charset/gb18030.h"
 #include "engine/charset/page_charset.h"
@@ -245,8 +247,16 @@ std::string SearchUrlFromOldForm(std::string_view text) {
 }
 
 std::string ScriptProblem(std::string_view text) {
-  for (std::string_view marker : {"@js:", "<js>", "java."}) {
-    if (Lowered(text).find(marker) != std::string::npos) return "needs JavaScript";
+  const std::string lower = Lowered(text);
+  for (std::string_view marker : {"@js:", "<js>"}) {
+    if (lower.find(marker) != std::string::npos) return "needs JavaScript";
+  }
+  // The reader's script helpers ("java.ajax(...)"); a host name such as "java.example.com" in
+  // an address follows "/" or "." and is no call.
+  for (std::size_t at = text.find("java."); at != std::string_view::npos;
+       at = text.find("java.", at + 1)) {
+    const char before = at == 0 ? ' ' : text[at - 1];
+    if (!IsWordChar(before) && before != '/') return "needs JavaScript";
   }
   for (std::size_t open = text.find("{{"); open != std::string_view::npos;
        open = text.find("{{", open + 2)) {

@@ -126,7 +126,7 @@ TEST(BookSourceTest, MapsTheOlderFormOntoTheModernOne) {
 struct UnusableCase {
   const char* name;
   const char* json;
-  const char* line;  // the line ParseBookSources gives for it
+  const char* line;  // the line ParseBookSources gives for it; "…" stands for the library's words
 };
 
 // Rules that read, for the fields a case does not change.
@@ -179,6 +179,10 @@ const UnusableCase kUnusable[] = {
          "ruleBookContent": "id.content@text"})",
      "O (http://o.cn): a rule form this reader does not read (a regular expression over the page) "
      "(ruleToc.chapterList)"},
+    {"BadRegularExpression",
+     R"({"bookSourceUrl": "https://a.cn", "bookSourceName": "A", "ruleToc": {"chapterList": "a"},
+         "ruleContent": {"content": "id.c@text", "replaceRegex": "##(unclosed"}})",
+     "A (https://a.cn): bad regular expression: … (ruleContent.replaceRegex)"},
     {"NotHttp", R"({"bookSourceUrl": "ftp://a.cn", "bookSourceName": "A", )" GOOD_RULES "}",
      "A (ftp://a.cn): bookSourceUrl is no http or https address"},
 };
@@ -189,7 +193,16 @@ TEST_P(UnusableSourceTest, SaysWhy) {
   const SourceParse parse = ParseBookSources(GetParam().json);
   EXPECT_EQ(parse.error, "");
   EXPECT_TRUE(parse.sources.empty());
-  EXPECT_EQ(parse.unusable, std::vector<std::string>{GetParam().line});
+  ASSERT_EQ(parse.unusable.size(), 1u);
+  const std::string_view line = GetParam().line;
+  const std::size_t gap = line.find("…");
+  if (gap == std::string_view::npos) {
+    EXPECT_EQ(parse.unusable[0], line);
+  } else {
+    EXPECT_TRUE(parse.unusable[0].starts_with(line.substr(0, gap)) &&
+                parse.unusable[0].ends_with(line.substr(gap + std::string_view("…").size())))
+        << parse.unusable[0];
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, UnusableSourceTest, ::testing::ValuesIn(kUnusable),
@@ -206,6 +219,7 @@ const SearchProblemCase kSearchProblems[] = {
     {"PageArithmetic", "/s?q={{key}}&p={{(page-1)*20}}", "needs JavaScript"},
     {"WebView", "/s?q={{key}},{'webView': true}", "needs a web browser"},
     {"OptionScript", "/s?q={{key}},{\"js\": \"java.get('x')\"}", "needs JavaScript"},
+    {"ScriptHelper", "/s?q={{key}},{'body': 'k=' + java.encodeURI(key)}", "needs JavaScript"},
     {"OldPageArithmetic", "http://o.cn/s?q=searchKey&p=searchPage-1", "needs JavaScript"},
 };
 
@@ -313,6 +327,14 @@ TEST(SourceRequestTest, ReadsTheOlderFormsAddress) {
   EXPECT_EQ(request->url, "http://o.cn/search?q={{key}}&page={{page}}");
   EXPECT_EQ(request->method, "GET");
   EXPECT_EQ(request->charset, "gb2312");
+}
+
+TEST(SourceRequestTest, AHostNamedLikeTheScriptHelpersIsNoScript) {
+  std::string error;
+  EXPECT_TRUE(ParseSourceRequest("https://java.example.com/s?q={{key}}", &error).has_value())
+      << error;
+  EXPECT_EQ(ScriptProblem("http://www.java.example.com/"), "");
+  EXPECT_EQ(ScriptProblem("class.x@text\n<JS>result</JS>"), "needs JavaScript");
 }
 
 struct FillCase {

@@ -23,6 +23,7 @@ targets=(
   "list_finder_fuzzer 16384"
   "chapter_pages_fuzzer 16384"
   "source_rule_fuzzer 4096"
+  "book_source_fuzzer 8192"
 )
 
 work="$(mktemp -d)"
