@@ -197,6 +197,20 @@ TEST(SourceChapterTest, PageTheParserCannotReadFails) {
   EXPECT_EQ(reading.text, "");
 }
 
+TEST(SourceDetailsTest, AuthorIntroAndCoverByTheBookInfoRules) {
+  BookSource source = ShapedSource();
+  source.rule_book_info.intro = "class.intro@textNodes";
+  source.rule_book_info.cover_url = "class.cover@src";
+  const HtmlDocument doc(
+      "<html><body><p class=\"author\"> 某人 </p><div class=\"intro\">一段。<br>又一段。</div>"
+      "<img class=\"cover\" src=\"/img/1.jpg\"></body></html>");
+  const BookDetails details =
+      ReadSourceDetails(Compiled(source), doc, "http://www.yuanshu.test/b/1/");
+  EXPECT_EQ(details.author, "某人");
+  EXPECT_EQ(details.intro, "一段。\n又一段。");
+  EXPECT_EQ(details.cover_url, "http://www.yuanshu.test/img/1.jpg");
+}
+
 struct CompileCase {
   std::string name;
   BookSource source;
