@@ -28,6 +28,13 @@ std::string FileAndLine(const sites::RuleFolder& folder, const std::string& path
   return path;
 }
 
+// The file a source folder's warning "FILE: what is wrong" names; the whole warning when it
+// names none that way.
+std::string WarnedFile(const std::string& warning) {
+  const std::size_t colon = warning.find(": ");
+  return colon == std::string::npos ? warning : warning.substr(0, colon);
+}
+
 // Makes `folder` (UTF-8) and its parents when missing; a folder that cannot be made is left to
 // the job, whose final line names the path it could not write.
 void MakeFolder(const std::string& folder) {
@@ -97,6 +104,13 @@ BookJob WindowJob(const WindowOptions& options, std::string* skippedRuleFile) {
     *skippedRuleFile = rules.bad_files.empty() ? "" : FileAndLine(rules, rules.bad_files.front());
   }
   job.rule_files = std::move(rules.rules);
+  // The imported book sources kept in the same folder; a file that cannot be read is skipped as a
+  // bad rule file is, and named when no rule file was.
+  sites::SourceFolder sources = sites::ReadSourceFolder(sites::UserRuleFolder());
+  if (skippedRuleFile != nullptr && skippedRuleFile->empty() && !sources.warnings.empty()) {
+    *skippedRuleFile = WarnedFile(sources.warnings.front());
+  }
+  job.sources = std::move(sources.sources);
   job.output_directory = filled.outputDirectory;
   MakeFolder(job.output_directory);
   job.format = filled.bookFormat;

@@ -52,12 +52,12 @@ WindowOptions WithDefaults(WindowOptions options);
 
 /// A job of the window for `options` (defaults filled in) without its ReadBookUrl, ShowStatus and
 /// ShowStatusParts, which the front end binds to its controls: the site, the folder (made when
-/// missing, so that a default folder not yet there works) and the user's site rule files, read
-/// anew for each job so that an edited file counts at once. A rule file with a mistake is left
-/// out and the others kept; `skippedRuleFile` (when given) gets the first such file as
-/// "FILE:LINE", or "" when every file was read. It writes the options' book format; a book that
-/// the window already holds in that format with its state is updated (update_kept_books). Never
-/// fails.
+/// missing, so that a default folder not yet there works) and the user's site rule files and
+/// book sources, read anew for each job so that an edited file counts at once. A rule file with a
+/// mistake is left out and the others kept; `skippedRuleFile` (when given) gets the first such
+/// file as "FILE:LINE", else the first source file that could not be read, or "" when every file
+/// was read. It writes the options' book format; a book that the window already holds in that
+/// format with its state is updated (update_kept_books). Never fails.
 BookJob WindowJob(const WindowOptions& options, std::string* skippedRuleFile = nullptr);
 
 /// What the window's job thread runs for `options`: `options.jobRunner` (DownloadBook when

@@ -15,6 +15,7 @@
 #include "engine/charset/code_page.h"
 #include "engine/job/download_book.h"
 #include "engine/job/failure_reasons.h"
+#include "engine/sites/book_source.h"
 #include "engine/sites/site_base_url.h"
 #include "engine/sites/site_rule_file.h"
 
@@ -103,6 +104,13 @@ bool ChooseRules(const CliOptions& options, BookJob& job, std::ostream& err) {
       PrintDiagnostic(err, Filled(Tr("warning: {} (skipped)"), {Shortened(warning)}));
     }
     job.rule_files = std::move(folder.rules);
+    // The imported book sources kept in the same folder, each file that cannot be read skipped
+    // with a word as well.
+    sites::SourceFolder sources = sites::ReadSourceFolder(sites::UserRuleFolder());
+    for (const std::string& warning : sources.warnings) {
+      PrintDiagnostic(err, Filled(Tr("warning: {} (skipped)"), {Shortened(warning)}));
+    }
+    job.sources = std::move(sources.sources);
   }
   return true;
 }

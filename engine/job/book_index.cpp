@@ -32,8 +32,23 @@ bool AnyDetails(const sites::BookDetails& details) {
          !details.category.empty() || !details.status.empty();
 }
 
+sites::IndexReading ReadListPage(const SiteReader& reader, const std::string& html,
+                                 const std::string& url) {
+  if (reader.rules) return sites::ReadIndexWithRules(*reader.rules, html);
+  if (reader.source) return sites::ReadIndexWithSource(*reader.source, html);
+  return sites::ReadAnyIndex(html, url);
+}
+
+sites::BookDetails ReadDetails(const SiteReader& reader, const std::string& html,
+                               const std::string& url) {
+  const sites::HtmlDocument doc(html);
+  if (reader.rules) return sites::ReadRuleDetails(*reader.rules, doc, url);
+  if (reader.source) return sites::ReadSourceDetails(*reader.source, doc, url);
+  return sites::ReadFamilyDetails(doc, url);
+}
+
 ListPage FetchListPage(const SitePageSource& fetch, const std::string& url,
-                       const sites::SiteRules* rules, bool read_details = false) {
+                       const SiteReader& reader, bool read_details = false) {
   ListPage list;
   const FetchedPage page = fetch(url);
   const FailureCause cause = CauseOf(page);
@@ -44,19 +59,14 @@ ListPage FetchListPage(const SitePageSource& fetch, const std::string& url,
     return list;
   }
   list.url = FinalUrl(page, url);
-  const std::string html = PageText(page, rules);
-  list.reading =
-      rules ? sites::ReadIndexWithRules(*rules, html) : sites::ReadAnyIndex(html, list.url);
+  const std::string html = PageText(page, reader.rules);
+  list.reading = ReadListPage(reader, html, list.url);
   if (!list.reading.failure.empty()) {
     list.reason = list.reading.failure;
     return list;
   }
   list.arrived = true;
-  if (read_details) {
-    const sites::HtmlDocument doc(html);
-    list.details = rules ? sites::ReadRuleDetails(*rules, doc, list.url)
-                         : sites::ReadFamilyDetails(doc, list.url);
-  }
+  if (read_details) list.details = ReadDetails(reader, html, list.url);
   return list;
 }
 
@@ -111,10 +121,10 @@ std::optional<std::string> FirstOnSite(const SiteScope& site, const std::string&
 }  // namespace
 
 TemplateIndex ReadBookIndex(const SitePageSource& fetch, const SiteScope& site,
-                            const std::string& index_url, const sites::SiteRules* rules,
+                            const std::string& index_url, const SiteReader& reader,
                             bool read_details) {
   TemplateIndex index;
-  ListPage first = FetchListPage(fetch, index_url, rules, read_details);
+  ListPage first = FetchListPage(fetch, index_url, reader, read_details);
   index.failure = first.failure;
   index.status = first.status;
   if (!first.arrived) {
@@ -131,7 +141,7 @@ TemplateIndex ReadBookIndex(const SitePageSource& fetch, const SiteScope& site,
   if (const std::optional<std::string> full =
           FirstOnSite(site, first.url, first.reading.full_list_hrefs, read)) {
     ListPage fuller =
-        FetchListPage(fetch, *full, rules, read_details && !AnyDetails(index.details));
+        FetchListPage(fetch, *full, reader, read_details && !AnyDetails(index.details));
     read.insert(*full);
     ++pages_read;
     index.list_pages.push_back(*full);
@@ -174,7 +184,7 @@ TemplateIndex ReadBookIndex(const SitePageSource& fetch, const SiteScope& site,
     }
     const std::string url = std::move(queued.front());
     queued.pop_front();
-    ListPage page = FetchListPage(fetch, url, rules);
+    ListPage page = FetchListPage(fetch, url, reader);
     ++pages_read;
     index.list_pages.push_back(url);
     if (!page.arrived) {

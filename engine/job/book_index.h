@@ -6,6 +6,7 @@
 
 #include "engine/fetch/fetch_page.h"
 #include "engine/fetch/site_scope.h"
+#include "engine/job/site_reader.h"
 #include "engine/sites/book_details.h"
 #include "engine/sites/site_rule_file.h"
 
@@ -48,18 +49,18 @@ inline constexpr int kMaxListPages = 500;
 /// Fetches one page of the site.
 using SitePageSource = std::function<FetchedPage(const std::string& url)>;
 
-/// Reads the book whose index (or book page) is at `index_url` with `rules` (the built-in
-/// reading, which finds a list of any shape, when null): a book page's link to the fuller list
-/// followed, then the list's further pages (next-page links, a `<select>` of list pages) on
-/// `site`, each page once, in order, up to kMaxListPages; only a page that carries the same list
-/// adds chapters. Links resolved against each page's final address; only http and https links
-/// to the site kept, each address once (at its last place). A further list page that fails ends
-/// the list early, as `incomplete`; an index page that fails gives `arrived` false and the reason.
-/// With `read_details`, `details` are those of the first of the index page and a fuller list
-/// followed from it that gives any (the rule file's reading, else the family's); no page more is
-/// fetched for them.
+/// Reads the book whose index (or book page) is at `index_url` with `reader`'s rule file or
+/// source (the built-in reading, which finds a list of any shape, when it holds neither): a book
+/// page's link to the fuller list followed, then the list's further pages (next-page links, a
+/// `<select>` of list pages) on `site`, each page once, in order, up to kMaxListPages; only a page
+/// that carries the same list adds chapters. Links resolved against each page's final address; only
+/// http and https links to the site kept, each address once (at its last place). A further list
+/// page that fails ends the list early, as `incomplete`; an index page that fails gives `arrived`
+/// false and the reason. With `read_details`, `details` are those of the first of the index page
+/// and a fuller list followed from it that gives any (the rule file's or the source's reading, else
+/// the family's); no page more is fetched for them.
 TemplateIndex ReadBookIndex(const SitePageSource& fetch, const SiteScope& site,
-                            const std::string& index_url, const sites::SiteRules* rules,
+                            const std::string& index_url, const SiteReader& reader,
                             bool read_details = false);
 
 }  // namespace cuijian

@@ -16,8 +16,9 @@ bool PageUsable(const FetchedPage& page) { return Arrived(page.outcome) && page.
 
 sites::ChapterReading ReadPage(const ChapterRules& rules, const FetchedPage& page) {
   const std::string html = PageText(page, rules.rules);
-  return rules.rules ? sites::ReadChapterWithRules(*rules.rules, html)
-                     : sites::ReadFamilyChapter(html);
+  if (rules.rules) return sites::ReadChapterWithRules(*rules.rules, html);
+  if (rules.source) return sites::ReadChapterWithSource(*rules.source, html);
+  return sites::ReadFamilyChapter(html);
 }
 
 }  // namespace

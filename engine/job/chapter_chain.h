@@ -8,6 +8,7 @@
 #include "engine/sites/ad_filter.h"
 #include "engine/sites/chapter_pages.h"
 #include "engine/sites/site_rule_file.h"
+#include "engine/sites/source_reading.h"
 
 namespace cuijian {
 
@@ -16,10 +17,12 @@ class SiteScope;
 /// At most this many pages make one chapter.
 inline constexpr int kMaxChapterPages = 50;
 
-/// How a site's chapters are read: its rules (the built-in reading when null), what a chapter's
-/// text loses, the book's chapter list and the site, against which continuations are judged.
+/// How a site's chapters are read: its rule file or its book source (the built-in reading when
+/// both are null), what a chapter's text loses, the book's chapter list and the site, against
+/// which continuations are judged.
 struct ChapterRules {
   const sites::SiteRules* rules = nullptr;
+  const sites::CompiledSource* source = nullptr;
   sites::LineFilter filter;
   bool placeholder_check = true;
   sites::InChapterList in_list;

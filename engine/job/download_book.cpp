@@ -3,12 +3,14 @@
 #include <exception>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "engine/charset/code_page.h"
 #include "engine/fetch/url.h"
 #include "engine/job/job_io.h"
 #include "engine/job/own_site_book.h"
 #include "engine/job/template_book.h"
+#include "engine/sites/source_reading.h"
 #include "text/text.h"
 
 namespace cuijian {
@@ -19,6 +21,33 @@ std::optional<std::pair<std::string, int>> HostAndPort(std::string_view url) {
   const std::optional<UrlOrigin> origin = OriginOf(url);
   if (!origin) return std::nullopt;
   return std::make_pair(origin->host, origin->port);
+}
+
+// The first enabled source of `job` whose site holds `index_url`; null when none.
+const sites::BookSource* SourceFor(const BookJob& job, const std::string& index_url) {
+  if (job.sources.empty()) return nullptr;
+  sites::SourceFolder folder;
+  folder.sources = job.sources;
+  const std::vector<const sites::BookSource*> found = sites::SourcesForAddress(folder, index_url);
+  if (found.empty()) return nullptr;
+  // The folder is a copy: the same place in the job's own list.
+  const std::size_t place = static_cast<std::size_t>(found.front() - folder.sources.data());
+  return place < job.sources.size() ? &job.sources[place] : nullptr;
+}
+
+// `source` compiled for a download; nothing, with `error` set to "NAME: why", when it cannot be.
+std::optional<sites::CompiledSource> CompiledFor(const sites::BookSource& source,
+                                                 std::string* error) {
+  sites::SourceCompile compiled = sites::CompileBookSource(source);
+  if (!compiled.source) {
+    *error = (source.name.empty() ? source.url : source.name) + ": " + compiled.error;
+  }
+  return std::move(compiled.source);
+}
+
+// The name a problem and the last line give a source that cannot be used.
+std::string SourceLabel(const sites::BookSource& source) {
+  return "source " + (source.name.empty() ? source.url : source.name);
 }
 
 }  // namespace
@@ -44,6 +73,9 @@ ChosenRules ChooseSiteRules(const BookJob& job, const std::string& index_url) {
   for (const sites::SiteRules& rules : job.rule_files) {
     if (sites::HostMatches(rules, index->first)) return {ChosenRules::Kind::kRuleFile, &rules};
   }
+  if (const sites::BookSource* source = SourceFor(job, index_url)) {
+    return {ChosenRules::Kind::kSource, nullptr, source};
+  }
   return {ChosenRules::Kind::kTemplate, nullptr};
 }
 
@@ -58,6 +90,13 @@ BookListing ListBook(const BookJob& job) {
       BookListing listing;
       listing.reason = "bad rule file " + job.bad_rule_file;
       return listing;
+    }
+    case ChosenRules::Kind::kSource: {
+      BookListing listing;
+      const std::optional<sites::CompiledSource> source =
+          CompiledFor(*chosen.source, &listing.reason);
+      if (!source) return listing;
+      return ListTemplateBook(io, index_url, &*source);
     }
     case ChosenRules::Kind::kTemplate:
     case ChosenRules::Kind::kRuleFile:
@@ -80,6 +119,13 @@ ChapterSample SampleChapter(const BookJob& job, int number) {
       ChapterSample sample;
       sample.reason = "bad rule file " + job.bad_rule_file;
       return sample;
+    }
+    case ChosenRules::Kind::kSource: {
+      ChapterSample sample;
+      const std::optional<sites::CompiledSource> source =
+          CompiledFor(*chosen.source, &sample.reason);
+      if (!source) return sample;
+      return SampleTemplateChapter(io, index_url, &*source, number);
     }
     case ChosenRules::Kind::kTemplate:
     case ChosenRules::Kind::kRuleFile:
@@ -107,6 +153,19 @@ BookOutcome Download(const JobIo& io, const std::string& index_url) {
       io.ShowFinal(BookOutcome::kBadRuleFile, {},
                    JoinTexts(Texts().bad_rule_file, " ", Utf8ToCp936(job.bad_rule_file)));
       return BookOutcome::kBadRuleFile;
+    case ChosenRules::Kind::kSource: {
+      // A source whose rules this reader refuses fails as a bad rule file does: nothing fetched.
+      std::string error;
+      const std::optional<sites::CompiledSource> source = CompiledFor(*chosen.source, &error);
+      if (!source) {
+        const std::string label = SourceLabel(*chosen.source);
+        io.Report(JobProblem::Kind::kBadRuleFile, label, error);
+        io.ShowFinal(BookOutcome::kBadRuleFile, {},
+                     JoinTexts(Texts().bad_rule_file, " ", Utf8ToCp936(label)));
+        return BookOutcome::kBadRuleFile;
+      }
+      return DownloadTemplateBook(io, index_url, &*source);
+    }
     case ChosenRules::Kind::kTemplate:
     case ChosenRules::Kind::kRuleFile:
       return DownloadTemplateBook(io, index_url, chosen.rules);

@@ -11,6 +11,7 @@
 #include "engine/fetch/fetch_page.h"
 #include "engine/job/status_parts.h"
 #include "engine/sites/ad_filter.h"
+#include "engine/sites/book_source.h"
 #include "engine/sites/site_rule_file.h"
 #include "text/text_types.h"
 
@@ -64,7 +65,8 @@ enum class BookFormat {
 /// Which rules read a book's pages.
 enum class SiteRulesChoice {
   kByAddress,  ///< our own site's markers for the site base's host and port; else a rule file
-               ///< whose hosts match; else the built-in rules of the common template
+               ///< whose hosts match; else the first enabled book source of the address's site;
+               ///< else the built-in rules of the common template
   kOwn,        ///< our own site's markers
   kTemplate,   ///< the built-in rules of the common template
   kRuleFile,   ///< the first of `rule_files`
@@ -146,6 +148,9 @@ struct BookJob {
   /// Which rules read the pages, and the site rule files to choose from.
   SiteRulesChoice rules = SiteRulesChoice::kByAddress;
   std::vector<sites::SiteRules> rule_files;
+  /// The imported book sources to choose from by address (enabled ones only, in customOrder);
+  /// a rule file for the same host comes first.
+  std::vector<sites::BookSource> sources;
   /// Keep the chapters that the book file already holds (by its state file) and fetch only the
   /// others; the book ends exactly as a full download would write it now.
   bool update = false;
@@ -178,16 +183,19 @@ enum class BookOutcome {
 
 /// The rules a job reads its book with.
 struct ChosenRules {
-  enum class Kind { kOwn, kTemplate, kRuleFile, kBadRuleFile };
+  enum class Kind { kOwn, kTemplate, kRuleFile, kBadRuleFile, kSource };
   Kind kind = Kind::kOwn;
   /// kRuleFile: the rules, one of the job's rule_files.
   const sites::SiteRules* rules = nullptr;
+  /// kSource: the book source, one of the job's sources.
+  const sites::BookSource* source = nullptr;
 };
 
 /// The rules for the book at `index_url` as `job` asks for them: by address, our own site's for
 /// the site base's host and port (case-insensitive, a missing port the scheme's default) and for
 /// an address that is no http or https address; else the first rule file whose hosts match;
-/// else the template's built-in rules.
+/// else the first enabled source whose site (scheme, host, port) holds the address; else the
+/// template's built-in rules.
 ChosenRules ChooseSiteRules(const BookJob& job, const std::string& index_url);
 
 /// One chapter of a book's list as the index page gives it.
@@ -201,7 +209,7 @@ struct ListedChapter {
 struct BookListing {
   bool arrived = false;  ///< false: the index page did not arrive, `reason` says why
   std::string reason;
-  std::string rules;  ///< "own", "family", or the rule file's path
+  std::string rules;  ///< "own", "family", the rule file's path, or "source: NAME"
   std::string title;  ///< UTF-8
   std::vector<ListedChapter> chapters;
   /// The further pages read after the index address: a book page's full list, the list's

@@ -24,10 +24,13 @@ FetchedPage SitePages::Fetch(const std::string& url, int worker) const {
       url, [&session](const std::string& address) { return session.Fetch(address); });
 }
 
-std::shared_ptr<const SiteScope> SiteOf(const std::string& index_url,
-                                        const sites::SiteRules* rules) {
+std::shared_ptr<const SiteScope> SiteOf(const std::string& index_url, const SiteReader& reader) {
+  // A source's site is its own address's; the book's address is one of its pages.
+  if (reader.source) return std::make_shared<const SiteScope>(reader.source->url);
   std::function<bool(std::string_view)> named;
-  if (rules) named = [rules](std::string_view host) { return sites::HostMatches(*rules, host); };
+  if (const sites::SiteRules* rules = reader.rules) {
+    named = [rules](std::string_view host) { return sites::HostMatches(*rules, host); };
+  }
   return std::make_shared<const SiteScope>(index_url, std::move(named));
 }
 

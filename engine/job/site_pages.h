@@ -9,6 +9,7 @@
 #include "engine/fetch/fetch_page.h"
 #include "engine/fetch/site_scope.h"
 #include "engine/job/job_io.h"
+#include "engine/job/site_reader.h"
 #include "engine/sites/site_rule_file.h"
 
 namespace cuijian {
@@ -32,9 +33,9 @@ class SitePages {
   std::vector<std::unique_ptr<SiteSession>> sessions_;
 };
 
-/// The book's site: the index address's, widened by the hosts the rule file (if any) names.
-std::shared_ptr<const SiteScope> SiteOf(const std::string& index_url,
-                                        const sites::SiteRules* rules);
+/// The book's site: the index address's, widened by the hosts the rule file (if any) names; for
+/// a book read by a source, the site of the source's address.
+std::shared_ptr<const SiteScope> SiteOf(const std::string& index_url, const SiteReader& reader);
 
 /// The page's text as UTF-8: decoded by its charset, or by the rule file's when it names one.
 std::string PageText(const FetchedPage& page, const sites::SiteRules* rules);

@@ -28,10 +28,12 @@ std::shared_ptr<const std::unordered_set<std::string>> ListAddresses(const Templ
   return urls;
 }
 
-// How the chapters of a book read by `rules` are read: the rules' filters, the book's list and
-// site. Nothing, with the reason, when the rule file's drop patterns do not compile.
-std::optional<ChapterRules> ChapterRulesFor(const sites::SiteRules* rules, const SiteScope& site,
+// How the chapters of a book read by `reader` are read: the rules' filters (a source keeps the
+// built-in ad filter on, as a rule file does by default), the book's list and site. Nothing, with
+// the reason, when the rule file's drop patterns do not compile.
+std::optional<ChapterRules> ChapterRulesFor(const SiteReader& reader, const SiteScope& site,
                                             const TemplateIndex& index, std::string* error) {
+  const sites::SiteRules* rules = reader.rules;
   sites::LineFilter::Options options;
   if (rules) {
     options.builtin_ads = rules->ad_filter;
@@ -42,6 +44,7 @@ std::optional<ChapterRules> ChapterRulesFor(const sites::SiteRules* rules, const
   if (!filter) return std::nullopt;
   ChapterRules chapter_rules;
   chapter_rules.rules = rules;
+  chapter_rules.source = reader.source;
   chapter_rules.filter = std::move(*filter);
   chapter_rules.placeholder_check = !rules || rules->placeholder_check;
   chapter_rules.in_list = [urls = ListAddresses(index)](const std::string& url) {
@@ -150,9 +153,9 @@ class ChapterHandler {
 };
 
 TemplateIndex ReadIndexWith(const SitePages& pages, const std::string& index_url,
-                            const sites::SiteRules* rules, bool read_details = false) {
+                            const SiteReader& reader, bool read_details = false) {
   return ReadBookIndex([&pages](const std::string& url) { return pages.Fetch(url, 0); },
-                       pages.site(), index_url, rules, read_details);
+                       pages.site(), index_url, reader, read_details);
 }
 
 // What an EPUB of the book at `index_url` tells besides its chapters: the index's details, and
@@ -177,18 +180,20 @@ EpubDetails EpubDetailsOf(const SitePages& pages, const TemplateIndex& index,
 }  // namespace
 
 TemplateIndex ReadTemplateIndex(const JobIo& io, const std::string& index_url,
-                                const sites::SiteRules* rules) {
-  const SitePages pages(io, 1, SiteOf(index_url, rules));
-  return ReadIndexWith(pages, index_url, rules);
+                                const SiteReader& reader) {
+  const SitePages pages(io, 1, SiteOf(index_url, reader));
+  return ReadIndexWith(pages, index_url, reader);
 }
 
 BookListing ListTemplateBook(const JobIo& io, const std::string& index_url,
-                             const sites::SiteRules* rules) {
-  TemplateIndex index = ReadTemplateIndex(io, index_url, rules);
+                             const SiteReader& reader) {
+  TemplateIndex index = ReadTemplateIndex(io, index_url, reader);
   BookListing listing;
   listing.arrived = index.arrived;
   listing.reason = index.reason;
-  listing.rules = rules ? rules->file : "family";
+  listing.rules = reader.rules    ? reader.rules->file
+                  : reader.source ? "source: " + reader.source->name
+                                  : "family";
   listing.title = index.title;
   listing.list_pages = std::move(index.list_pages);
   listing.incomplete = index.incomplete;
@@ -200,10 +205,10 @@ BookListing ListTemplateBook(const JobIo& io, const std::string& index_url,
 }
 
 ChapterSample SampleTemplateChapter(const JobIo& io, const std::string& index_url,
-                                    const sites::SiteRules* rules, int number) {
+                                    const SiteReader& reader, int number) {
   ChapterSample sample;
-  const SitePages pages(io, 1, SiteOf(index_url, rules));
-  const TemplateIndex index = ReadIndexWith(pages, index_url, rules);
+  const SitePages pages(io, 1, SiteOf(index_url, reader));
+  const TemplateIndex index = ReadIndexWith(pages, index_url, reader);
   sample.arrived = index.arrived;
   sample.reason = index.reason;
   sample.count = static_cast<int>(index.chapters.size());
@@ -211,7 +216,7 @@ ChapterSample SampleTemplateChapter(const JobIo& io, const std::string& index_ur
   const TemplateChapter& chapter = index.chapters[static_cast<std::size_t>(number) - 1];
   sample.url = chapter.url;
   const std::optional<ChapterRules> chapter_rules =
-      ChapterRulesFor(rules, pages.site(), index, &sample.failure);
+      ChapterRulesFor(reader, pages.site(), index, &sample.failure);
   if (!chapter_rules) return sample;
   const FetchedPage first = pages.Fetch(chapter.url, 0);
   ChapterText read =
@@ -230,11 +235,11 @@ ChapterSample SampleTemplateChapter(const JobIo& io, const std::string& index_ur
 }
 
 BookOutcome DownloadTemplateBook(const JobIo& io, const std::string& index_url,
-                                 const sites::SiteRules* rules) {
+                                 const SiteReader& reader) {
   const BookJob& job = io.job();
-  const SitePages pages(io, job.parallel_pages, SiteOf(index_url, rules));
+  const SitePages pages(io, job.parallel_pages, SiteOf(index_url, reader));
   const bool epub = job.format == BookFormat::kEpub;
-  const TemplateIndex index = ReadIndexWith(pages, index_url, rules, epub);
+  const TemplateIndex index = ReadIndexWith(pages, index_url, reader, epub);
   if (!index.arrived) {
     const JobProblem problem = io.Report(JobProblem::Kind::kIndexMissing, index_url, index.reason,
                                          {index.failure, index.status});
@@ -243,11 +248,12 @@ BookOutcome DownloadTemplateBook(const JobIo& io, const std::string& index_url,
   }
   std::string filter_error;
   const std::optional<ChapterRules> chapter_rules =
-      ChapterRulesFor(rules, pages.site(), index, &filter_error);
+      ChapterRulesFor(reader, pages.site(), index, &filter_error);
   if (!chapter_rules) {
-    io.Report(JobProblem::Kind::kBadRuleFile, rules ? rules->file : "", filter_error);
+    const std::string file = reader.rules ? reader.rules->file : "";
+    io.Report(JobProblem::Kind::kBadRuleFile, file, filter_error);
     io.ShowFinal(BookOutcome::kBadRuleFile, {},
-                 JoinTexts(Texts().bad_rule_file, " ", Utf8ToCp936(rules ? rules->file : "")));
+                 JoinTexts(Texts().bad_rule_file, " ", Utf8ToCp936(file)));
     return BookOutcome::kBadRuleFile;
   }
   const Text shown_title = ShownTitle(Utf8ToCp936(index.title));

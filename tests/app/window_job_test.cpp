@@ -69,6 +69,29 @@ TEST(WindowJob, KeepsTheGoodRuleFilesAndNamesTheFirstBadOneByFileAndLine) {
   EXPECT_EQ(skipped, "") << "read anew for each job";
 }
 
+constexpr char kSource[] =
+    "{\"bookSourceUrl\": \"http://source.example\", \"bookSourceName\": \"源书阁\", "
+    "\"ruleToc\": {\"chapterList\": \"id.list@tag.a\", \"chapterName\": \"text\", "
+    "\"chapterUrl\": \"href\"}, \"ruleContent\": {\"content\": \"id.content@html\"}}";
+
+TEST(WindowJob, ReadsTheBookSourcesAndNamesAnUnreadableSourceFileAfterABadRuleFile) {
+  RuleFolderScope rules;
+  rules.write("source-a.json", kSource);
+  rules.write("source-b.json", "{not json");
+  testing::TempFolder out;
+  WindowOptions options;
+  options.outputDirectory = out.path();
+  std::string skipped;
+  const BookJob job = WindowJob(options, &skipped);
+  ASSERT_EQ(job.sources.size(), 1u);
+  EXPECT_EQ(job.sources.front().name, "源书阁");
+  EXPECT_EQ(skipped, (rules.folder() + "/source-b.json").toStdString());
+
+  rules.write("b_bad.toml", QByteArray(kGoodRules) + "colour = \"red\"\n");
+  WindowJob(options, &skipped);
+  EXPECT_EQ(skipped, (rules.folder() + "/b_bad.toml:6").toStdString());
+}
+
 TEST(WindowJob, UpdatesKeptBooksAndMakesAMissingFolder) {
   RuleFolderScope rules;
   testing::TempFolder out;
