@@ -96,7 +96,8 @@ TEST_F(CliSearchTest, PickDownloadsTheBookFound) {
   const CliRun run = RunCli(
       {"--search", "某书", "--pick", "1", "--encoding", "utf-8", "--dir", dir_.path()}, Env());
   EXPECT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_NE(ReadWholeFile(dir_.Child("某书.txt")).find("　　二。"), std::string::npos);
+  // The book is read through the source, whose content lines come trimmed.
+  EXPECT_NE(ReadWholeFile(dir_.Child("某书.txt")).find("二。\r\n"), std::string::npos);
 }
 
 TEST_F(CliSearchTest, PickPastTheListFails) {
