@@ -13,6 +13,9 @@ constexpr char AsciiLower(char c) {
 /// `text` with A to Z as a to z; every other byte as it is.
 std::string AsciiLower(std::string_view text);
 
+/// `text` without the ASCII blanks (space, tab, CR, LF, FF, VT) at its ends.
+std::string_view TrimAsciiBlanks(std::string_view text);
+
 /// Whether `text` equals `lower` (written in lower case), ASCII letters matched regardless of case.
 bool EqualsAsciiNoCase(std::string_view text, std::string_view lower);
 

@@ -16,27 +16,12 @@
 #include "engine/fetch/url.h"
 #include "engine/sites/source_request.h"
 #include "engine/sites/source_rule.h"
+#include "text/ascii_case.h"
 
 namespace cuijian::sites {
 namespace {
 
 using Json = nlohmann::json;
-
-constexpr std::string_view kBlanks = " \t\r\n\f\v";
-
-std::string_view Trimmed(std::string_view text) {
-  const std::size_t start = text.find_first_not_of(kBlanks);
-  if (start == std::string_view::npos) return {};
-  return text.substr(start, text.find_last_not_of(kBlanks) - start + 1);
-}
-
-std::string Lowered(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 std::string Dumped(const Json& value, int indent = -1) {
   return value.dump(indent, ' ', false, Json::error_handler_t::replace);
@@ -77,7 +62,7 @@ std::optional<long> NumberOf(const Json& value) {
     return static_cast<long>(number);
   }
   const std::string_view digits =
-      value.is_string() ? Trimmed(value.get_ref<const std::string&>()) : std::string_view();
+      value.is_string() ? TrimAsciiBlanks(value.get_ref<const std::string&>()) : std::string_view();
   if (digits.empty() || digits.size() > 9) return {};
   const bool negative = digits[0] == '-';
   const std::string_view rest = negative ? digits.substr(1) : digits;
@@ -91,7 +76,7 @@ bool FlagOf(const Json& value, bool fallback) {
   if (value.is_boolean()) return value.get<bool>();
   if (value.is_number()) return Dumped(value) != "0";
   if (value.is_string()) {
-    const std::string text = Lowered(Trimmed(value.get_ref<const std::string&>()));
+    const std::string text = AsciiLower(TrimAsciiBlanks(value.get_ref<const std::string&>()));
     if (text == "true" || text == "1") return true;
     if (text == "false" || text == "0") return false;
   }
@@ -169,13 +154,13 @@ Json FromOldForm(const Json& old) {
       source[entry.group][entry.key] = TextOf(value);
     }
   }
-  const std::string type = Lowered(TextOf(Member(old, "bookSourceType")));
+  const std::string type = AsciiLower(TextOf(Member(old, "bookSourceType")));
   source["bookSourceType"] = type == "audio" ? 1 : 0;
   if (const std::optional<long> order = NumberOf(Member(old, "serialNumber"))) {
     source["customOrder"] = *order;
   }
   source["enabled"] = FlagOf(Member(old, "enable"), true);
-  const std::string agent = std::string(Trimmed(TextOf(Member(old, "httpUserAgent"))));
+  const std::string agent = std::string(TrimAsciiBlanks(TextOf(Member(old, "httpUserAgent"))));
   if (!agent.empty()) source["header"] = Dumped(Json{{"User-Agent", agent}});
   const std::string search = TextOf(Member(old, "ruleSearchUrl"));
   if (!search.empty()) source["searchUrl"] = SearchUrlFromOldForm(search);
@@ -184,11 +169,11 @@ Json FromOldForm(const Json& old) {
 
 // Why a rule cannot be read here; "" when it can (or is empty).
 std::string RuleProblem(std::string_view rule) {
-  const std::string_view text = Trimmed(rule);
+  const std::string_view text = TrimAsciiBlanks(rule);
   if (text.empty()) return {};
   std::string problem = ScriptProblem(text);
   if (!problem.empty()) return problem;
-  const std::string lower = Lowered(text);
+  const std::string lower = AsciiLower(text);
   if (lower.starts_with("$.") || lower.starts_with("$[") || lower.starts_with("@json:") ||
       lower.find("{$.") != std::string::npos) {
     return "a JSON API site";
@@ -311,12 +296,12 @@ Judged ReadSource(const Json& written) {
   c.next_content_url = RuleText(content, "nextContentUrl");
   c.replace_regex = RuleText(content, "replaceRegex");
 
-  if (Trimmed(c.content).empty()) return unusable("no content rule");
-  if (Trimmed(t.chapter_list).empty()) return unusable("no chapter list rule");
-  if (!Trimmed(RuleText(toc, "preUpdateJs")).empty()) {
+  if (TrimAsciiBlanks(c.content).empty()) return unusable("no content rule");
+  if (TrimAsciiBlanks(t.chapter_list).empty()) return unusable("no chapter list rule");
+  if (!TrimAsciiBlanks(RuleText(toc, "preUpdateJs")).empty()) {
     return unusable("needs JavaScript (ruleToc.preUpdateJs)");
   }
-  if (!Trimmed(RuleText(content, "webJs")).empty()) {
+  if (!TrimAsciiBlanks(RuleText(content, "webJs")).empty()) {
     return unusable("needs JavaScript (ruleContent.webJs)");
   }
   DropUnreadableDetails({&b.author, &b.intro, &b.kind, &b.last_chapter, &b.cover_url, &c.title,
@@ -342,7 +327,7 @@ Judged ReadSource(const Json& written) {
   if (!problem.empty()) return unusable(problem);
 
   const std::string search_url = TextOf(Member(object, "searchUrl"));
-  if (!Trimmed(search_url).empty()) {
+  if (!TrimAsciiBlanks(search_url).empty()) {
     source.search = ParseSourceRequest(search_url, &source.search_problem);
     if (source.search) {
       source.search_problem = FirstRuleProblem({
@@ -350,7 +335,7 @@ Judged ReadSource(const Json& written) {
           {"ruleSearch.name", &s.name},
           {"ruleSearch.bookUrl", &s.book_url},
       });
-      if (source.search_problem.empty() && Trimmed(s.name).empty()) {
+      if (source.search_problem.empty() && TrimAsciiBlanks(s.name).empty()) {
         source.search_problem = "no search name rule";
       }
       if (!source.search_problem.empty()) source.search.reset();
@@ -367,7 +352,7 @@ Judged ReadSource(const Json& written) {
 SourceParse ParseBookSources(std::string_view json_text) {
   SourceParse parse;
   if (json_text.starts_with("\xEF\xBB\xBF")) json_text.remove_prefix(3);
-  if (Trimmed(json_text).empty()) {
+  if (TrimAsciiBlanks(json_text).empty()) {
     parse.error = "the text is empty";
     return parse;
   }

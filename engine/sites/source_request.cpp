@@ -12,6 +12,7 @@
 #include "engine/charset/page_charset.h"
 #include "engine/fetch/url.h"
 #include "engine/sites/book_source.h"
+#include "text/ascii_case.h"
 
 namespace cuijian::sites {
 namespace {
@@ -19,20 +20,6 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr std::string_view kBlanks = " \t\r\n\f\v";
-
-std::string_view Trimmed(std::string_view text) {
-  const std::size_t start = text.find_first_not_of(kBlanks);
-  if (start == std::string_view::npos) return {};
-  return text.substr(start, text.find_last_not_of(kBlanks) - start + 1);
-}
-
-std::string Lowered(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 bool IsWordChar(char c) {
   const auto u = static_cast<unsigned char>(c);
@@ -67,7 +54,7 @@ bool OptionSet(const Json& value) {
   if (value.is_boolean()) return value.get<bool>();
   if (value.is_number()) return value.dump() != "0";
   if (value.is_string()) {
-    const std::string text = Lowered(Trimmed(value.get<std::string>()));
+    const std::string text = AsciiLower(TrimAsciiBlanks(value.get<std::string>()));
     return !text.empty() && text != "false" && text != "0";
   }
   return !value.is_null();
@@ -78,7 +65,7 @@ bool OptionSet(const Json& value) {
 std::optional<std::string> EncodedKey(std::string_view key, std::string_view charset,
                                       std::string* error) {
   std::string bytes;
-  const std::string label = Lowered(Trimmed(charset));
+  const std::string label = AsciiLower(TrimAsciiBlanks(charset));
   const std::optional<PageCharset> page_charset =
       label.empty() ? std::optional<PageCharset>(PageCharset::kUtf8) : CharsetFromLabel(label);
   if (page_charset == PageCharset::kUtf8) {
@@ -215,11 +202,11 @@ std::string SearchUrlFromOldForm(std::string_view text) {
   const bool old_form = text.find("searchKey") != std::string_view::npos ||
                         text.find("searchPage") != std::string_view::npos ||
                         text.find("|char=") != std::string_view::npos;
-  std::string address(Trimmed(text));
+  std::string address(TrimAsciiBlanks(text));
   if (!old_form || address.find(",{") != std::string::npos) return address;
   std::string charset;
   if (const std::size_t bar = address.find("|char="); bar != std::string::npos) {
-    charset = std::string(Trimmed(std::string_view(address).substr(bar + 6)));
+    charset = std::string(TrimAsciiBlanks(std::string_view(address).substr(bar + 6)));
     address.erase(bar);
   }
   std::string body;
@@ -247,7 +234,7 @@ std::string SearchUrlFromOldForm(std::string_view text) {
 }
 
 std::string ScriptProblem(std::string_view text) {
-  const std::string lower = Lowered(text);
+  const std::string lower = AsciiLower(text);
   for (std::string_view marker : {"@js:", "<js>"}) {
     if (lower.find(marker) != std::string::npos) return "needs JavaScript";
   }
@@ -262,7 +249,7 @@ std::string ScriptProblem(std::string_view text) {
        open = text.find("{{", open + 2)) {
     const std::size_t close = text.find("}}", open + 2);
     if (close == std::string_view::npos) return "needs JavaScript";
-    const std::string_view inside = Trimmed(text.substr(open + 2, close - open - 2));
+    const std::string_view inside = TrimAsciiBlanks(text.substr(open + 2, close - open - 2));
     if (inside != "key" && inside != "page") return "needs JavaScript";
   }
   return {};
@@ -270,7 +257,7 @@ std::string ScriptProblem(std::string_view text) {
 
 std::string SourceSiteAddress(std::string_view url) {
   const std::size_t hash = url.find('#');
-  return std::string(Trimmed(url.substr(0, hash)));
+  return std::string(TrimAsciiBlanks(url.substr(0, hash)));
 }
 
 std::optional<SourceRequest> ParseSourceRequest(std::string_view text, std::string* error) {
@@ -289,8 +276,8 @@ std::optional<SourceRequest> ParseSourceRequest(std::string_view text, std::stri
        comma = written.find(',', comma + 1)) {
     const std::size_t brace = written.find_first_not_of(kBlanks, comma + 1);
     if (brace != std::string::npos && written[brace] == '{') {
-      address = Trimmed(std::string_view(written).substr(0, comma));
-      options_text = Trimmed(std::string_view(written).substr(brace));
+      address = TrimAsciiBlanks(std::string_view(written).substr(0, comma));
+      options_text = TrimAsciiBlanks(std::string_view(written).substr(brace));
       break;
     }
   }
@@ -319,7 +306,7 @@ std::optional<SourceRequest> ParseSourceRequest(std::string_view text, std::stri
       return std::nullopt;
     }
     if (options.contains("method")) {
-      const std::string method = Lowered(Trimmed(OptionText(options["method"])));
+      const std::string method = AsciiLower(TrimAsciiBlanks(OptionText(options["method"])));
       if (method == "post") {
         request.method = "POST";
       } else if (!method.empty() && method != "get") {
@@ -334,8 +321,8 @@ std::optional<SourceRequest> ParseSourceRequest(std::string_view text, std::stri
                                       : body.dump(-1, ' ', false, Json::error_handler_t::replace);
     }
     if (options.contains("charset")) {
-      request.charset = std::string(Trimmed(OptionText(options["charset"])));
-      const std::string label = Lowered(request.charset);
+      request.charset = std::string(TrimAsciiBlanks(OptionText(options["charset"])));
+      const std::string label = AsciiLower(request.charset);
       if (label == "utf-8" || label == "utf8") request.charset.clear();
     }
     if (options.contains("headers")) {

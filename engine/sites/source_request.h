@@ -17,8 +17,8 @@ std::optional<std::string> StrictJsonText(std::string_view text);
 std::string SearchUrlFromOldForm(std::string_view text);
 
 /// Why `text` (an address, a body or a rule) needs script to be read: "needs JavaScript" when
-/// it holds "@js:", "<js>", a call of the script helpers ("java.") or a {{...}} template other than {{key}} and {{page}}; ""
-/// when it does not.
+/// it holds "@js:", "<js>", a call of the script helpers ("java.") or a {{...}} template other than
+/// {{key}} and {{page}}; "" when it does not.
 std::string ScriptProblem(std::string_view text);
 
 /// The source address `url` without its "#comment" and surrounding blanks: the site's address.

@@ -33,5 +33,13 @@ TEST(AsciiCaseTest, OnlyAsciiLettersFold) {
   }
 }
 
+TEST(AsciiCaseTest, TrimsOnlyAsciiBlanks) {
+  EXPECT_EQ(TrimAsciiBlanks(" \t\r\n\f\vab c\v\f\n\r\t "), "ab c");
+  EXPECT_EQ(TrimAsciiBlanks(" \t "), "");
+  EXPECT_EQ(TrimAsciiBlanks(""), "");
+  // The ideographic space and NBSP are text here, not blanks.
+  EXPECT_EQ(TrimAsciiBlanks("\xE3\x80\x80x\xC2\xA0"), "\xE3\x80\x80x\xC2\xA0");
+}
+
 }  // namespace
 }  // namespace cuijian
