@@ -25,6 +25,7 @@ using testing::CliRun;
 using testing::LoopbackServer;
 using testing::RunCli;
 using testing::TempFolder;
+using testing::WriteFileMakingFolders;
 
 // Escape, the one-character CSI U+009B, bell, carriage return and line feed (UTF-8).
 constexpr std::string_view kHostile =
@@ -62,12 +63,6 @@ std::vector<std::string> Lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-std::string WriteFile(const std::string& path, std::string_view text) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
 }
 
 std::string TemplateIndex(std::string_view title, std::string_view link, std::string_view text) {
@@ -175,10 +170,11 @@ TEST_F(CliOutputTest, NoLineCarriesControlCharactersOrIsForged) {
        "cuijian-cli: unknown option --A [2JB 31mC D E F\n",
        true},
   };
-  WriteFile(config_.path() + testing::kRuleFolderBelowHome + "/hostile.toml",
-            "name = \"x\"\nhosts = [\"127.0.0.1\"]\nbook_title = \"//h1\"\n"
-            "chapter_links = \"//dd/a\"\nchapter_title = \"//h1\"\nchapter_text = \"//p\"\n" +
-                bad_rule_key);
+  WriteFileMakingFolders(
+      config_.path() + testing::kRuleFolderBelowHome + "/hostile.toml",
+      "name = \"x\"\nhosts = [\"127.0.0.1\"]\nbook_title = \"//h1\"\n"
+      "chapter_links = \"//dd/a\"\nchapter_title = \"//h1\"\nchapter_text = \"//p\"\n" +
+          bad_rule_key);
   const std::vector<std::string> env = {std::string(testing::kRuleHomeVariable) + "=" +
                                         config_.path()};
   for (const Case& c : cases) {

@@ -26,13 +26,7 @@ using testing::LoopbackServer;
 using testing::ReadWholeFile;
 using testing::RunCli;
 using testing::TempFolder;
-
-// Writes `text` to `path`, making its folders; gives the path.
-std::string WriteFile(const std::string& path, std::string_view text) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
-}
+using testing::WriteFileMakingFolders;
 
 // An index page of the template: a block of latest chapters, then the full list.
 constexpr std::string_view kIndexPage =
@@ -92,8 +86,8 @@ class CliSitesTest : public ::testing::Test {
 TEST_F(CliSitesTest, ListNamesRulesTitleAndChapters) {
   const std::string base = site_.base_url();
   const std::string rule_file =
-      WriteFile(dir_.Child("rules/list.toml"),
-                RuleFileText("[\"127.0.0.1\"]", "//h1", "//div[@id='content']"));
+      WriteFileMakingFolders(dir_.Child("rules/list.toml"),
+                             RuleFileText("[\"127.0.0.1\"]", "//h1", "//div[@id='content']"));
   const std::string chapters = "1\t第一章\t" + base + "/b/1.html\n2\t第二章\t" + base +
                                "/b/2.htm\n3\t第三章\t" + base + "/b/3.html\n";
   struct Case {
@@ -161,7 +155,7 @@ TEST_F(CliSitesTest, BadRuleFileOnTheCommandLineExitsTwo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir_.Child(std::string(c.name) + ".toml");
-    if (!c.text.empty()) WriteFile(path, c.text);
+    if (!c.text.empty()) WriteFileMakingFolders(path, c.text);
     const CliRun run = RunCli({"--rules", path, "--dir", dir_.path(), site_.Url("/b/index.html")});
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.out, "");
@@ -185,9 +179,9 @@ TEST_F(CliSitesTest, RuleFolderFilesAreUsedByHostAndBadOnesSkipped) {
               "<dd><a href=\"1.html\">链接名</a></dd></dl></div></body></html>");
   const TempFolder config;
   const std::string folder = config.path() + testing::kRuleFolderBelowHome;
-  const std::string bad =
-      WriteFile(folder + "/a_bad.toml",
-                RuleFileText("[\"127.0.0.1\"]", "//h1", "//div[@id='content']", "colour = 1\n"));
+  const std::string bad = WriteFileMakingFolders(
+      folder + "/a_bad.toml",
+      RuleFileText("[\"127.0.0.1\"]", "//h1", "//div[@id='content']", "colour = 1\n"));
   const std::vector<std::string> env = {std::string(testing::kRuleHomeVariable) + "=" +
                                         config.path()};
   const std::vector<std::string> args = {"--encoding", "utf-8", "--dir", dir_.path(),
@@ -201,10 +195,10 @@ TEST_F(CliSitesTest, RuleFolderFilesAreUsedByHostAndBadOnesSkipped) {
   EXPECT_EQ(ReadWholeFile(dir_.Child("某书.txt")),
             "链接名\r\n　　正文一。\r\n作者有话说：明天加更\r\n　　正文二。\r\n");
 
-  const std::string good =
-      WriteFile(folder + "/b_good.toml",
-                RuleFileText("[\"localhost\", \"127.0.0.1\"]", "//div[@class='title']",
-                             "//div[@class='txt']", "drop_lines = [\"作者有话说\"]\n"));
+  const std::string good = WriteFileMakingFolders(
+      folder + "/b_good.toml",
+      RuleFileText("[\"localhost\", \"127.0.0.1\"]", "//div[@class='title']", "//div[@class='txt']",
+                   "drop_lines = [\"作者有话说\"]\n"));
   const CliRun by_rules = RunCli(args, env);
   EXPECT_EQ(by_rules.exit_status, 0);
   EXPECT_EQ(by_rules.out, "某书 1/1 => 第一章 正题\n某书=> 下载完成\n");

@@ -22,12 +22,7 @@ using testing::LoopbackServer;
 using testing::ReadWholeFile;
 using testing::RunCli;
 using testing::TempFolder;
-
-std::string WriteFile(const std::string& path, std::string_view text) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
-}
+using testing::WriteFileMakingFolders;
 
 // A source for the site at `site_url`, as the format's JSON writes it.
 std::string SourceJson(const std::string& site_url) {
@@ -54,8 +49,8 @@ TEST(CliSourceBooksTest, SourceInTheRuleFolderReadsItsSiteAndBadFilesAreSkipped)
   const TempFolder config;
   const TempFolder dir;
   const std::string folder = config.path() + testing::kRuleFolderBelowHome;
-  WriteFile(folder + "/source-a.json", SourceJson(site.base_url()));
-  const std::string bad = WriteFile(folder + "/source-b.json", "{not json");
+  WriteFileMakingFolders(folder + "/source-a.json", SourceJson(site.base_url()));
+  const std::string bad = WriteFileMakingFolders(folder + "/source-b.json", "{not json");
   const std::vector<std::string> env = {std::string(testing::kRuleHomeVariable) + "=" +
                                         config.path()};
 

@@ -52,6 +52,13 @@ std::string ReadWholeFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+std::string WriteFileMakingFolders(const std::string& path, std::string_view text) {
+  std::error_code error;
+  std::filesystem::create_directories(Utf8Path(path).parent_path(), error);
+  std::ofstream(Utf8Path(path), std::ios::binary) << text;
+  return path;
+}
+
 bool RemovePath(const std::string& path) {
   std::error_code error;
   return std::filesystem::remove(Utf8Path(path), error) && !error;

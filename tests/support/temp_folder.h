@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cuijian::testing {
@@ -27,6 +28,10 @@ class TempFolder {
 
 /// The whole content of the file at `path`; empty when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
+
+/// Writes `text` to the file at `path` (UTF-8 on every platform), making its folders first;
+/// gives `path`. The file is left short or missing when it cannot be written.
+std::string WriteFileMakingFolders(const std::string& path, std::string_view text);
 
 /// Removes the file or empty folder at `path` (UTF-8 on every platform); false when nothing was
 /// removed.
